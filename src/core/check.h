@@ -1,0 +1,26 @@
+// Consistency conditions of the program: a broken one ends the run with the
+// condition and the source file named, and a fixed exit status (no core dump).
+#pragma once
+
+namespace morvex {
+
+// Exit status of a failed internal consistency condition.
+constexpr int kConsistencyStatus = 303;
+
+[[noreturn]] void ConsistencyFailure(const char* condition, const char* file);
+
+// Ends the process with a message on standard error and the given status.
+[[noreturn]] void Fatal(int status, const char* message);
+
+}  // namespace morvex
+
+#define MORVEX_CHECK(cond, file) \
+  do {                            \
+    if (!(cond)) ::morvex::ConsistencyFailure(#cond, file); \
+  } while (0)
+
+// Same, naming the condition by the given text.
+#define MORVEX_CHECK_NAMED(cond, text, file) \
+  do {                                        \
+    if (!(cond)) ::morvex::ConsistencyFailure(text, file); \
+  } while (0)

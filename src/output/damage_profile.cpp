@@ -1,0 +1,7 @@
+#include "output/damage_profile.h"
+
+namespace morvex {
+
+DamageProfile gDamage;
+
+}  // namespace morvex

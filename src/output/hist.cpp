@@ -1,0 +1,7 @@
+#include "output/hist.h"
+
+namespace morvex {
+
+Hist gHist[11];
+
+}  // namespace morvex

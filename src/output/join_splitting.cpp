@@ -1,0 +1,7 @@
+#include "run/simulation.h"
+
+namespace morvex {
+
+void JoinSplitting() {}
+
+}  // namespace morvex

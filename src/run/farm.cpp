@@ -1,0 +1,7 @@
+#include "run/farm.h"
+
+namespace morvex {
+
+int RunProgram(int, char**) { return 0; }
+
+}  // namespace morvex

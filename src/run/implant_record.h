@@ -1,0 +1,30 @@
+// One entry of the simulation list: what the input gives per simulation.
+#pragma once
+
+#include "core/list.h"
+#include "core/vector.h"
+
+namespace morvex {
+
+struct ImplantRecord {
+  int implantedAtom = 1;     // always the first species of AtomList
+  int projectiles[10] = {};  // species indices, 0 ends the list
+  int Miller = 0;
+  int RareEvent = 0;
+  double energy = 200.0;      // eV
+  double Tha = 0.0;           // degree
+  double Phi = 0.0;           // degree
+  double Divergence = 0.0;    // degree
+  double dose = 1e13;         // ions per square centimetre
+  double temperature = 300.0; // K
+  double RS0[5] = {1.85, 1.85, 1.85, 1.85, 1.85};
+  Vector direction{1.0, 0.0, 0.0};
+  int NumberOfImplants = 10;
+  double doseDistribution[10] = {};
+  int DoseSplitting = 0;
+};
+
+// The simulations of the run in input order.
+extern List<ImplantRecord> gSimulationList;
+
+}  // namespace morvex

@@ -1,0 +1,158 @@
+// The central object of a process: the parameters of the run, the current
+// implant, the counters, the random generator, the collision engine, the
+// current crystal and layer, and the moving and results lists.
+#pragma once
+
+#include <fstream>
+
+#include "core/atom.h"
+#include "core/list.h"
+#include "core/ranmar.h"
+#include "core/vector.h"
+#include "engine/scattering.h"
+#include "engine/target.h"
+#include "run/implant_record.h"
+#include "target/crystal.h"
+#include "target/layer_record.h"
+
+namespace morvex {
+
+// Depths that bound the target and the lengths of the partner search, angstrom.
+struct LayerGeometry {
+  double cellRange = 1.5;  // cells
+  double interactionRadius = 2.7155;
+  double ghiLimit = 0.1;
+  double simultaneousDistance = 0.5;
+  double BackSurface = 0.0;
+  double FrontSurface = 0.0;
+};
+
+class Simulation {
+ public:
+  Simulation();
+
+  void SetDefaults();
+
+  // Operations of the run sequence.
+  void ReadInput(int argc, char** argv);
+  void Setup(int argc, char** argv, int buildTables, int openPlots);
+  void BeginSimulation(const ImplantRecord& entry, int index);
+  void RunBatch();
+  unsigned int MergeBatch();
+  void EndSimulation(int n);
+  void PlotOnly();
+
+  // Parameters and state, in declaration order.
+  double interactionRadius = 0;  // angstrom
+  double cellRange = 0;          // cells
+  double thresholdEnergy = 0;    // eV
+  double ghiLimit = 0;
+  double simultaneousDistance = 0;  // angstrom
+  double SD2 = 0;
+  double Tha = 0;         // degree
+  double Phi = 0;         // degree
+  double Divergence = 0;  // degree
+  double energy = 0;      // eV
+  double dose = 0;        // ions per square centimetre
+  double WinA = 0;        // angstrom
+  double WinB = 0;        // angstrom
+  double partnerB2 = 0;   // square angstrom
+  double temperature = 0; // K
+  double MaxDepth = 0;    // angstrom
+  double pE = 0;
+  double pX = 0;
+  double Cut_Tha = 0;  // degree
+  double Cut_Phi = 0;  // degree
+  double EnergySigma = 0;
+  double EnergyPercentage = 0;
+  double RecombinationFactor = 0;
+  double KinchinPeaseConstant = 0;
+  double AmorphizationDensity = 0;  // atoms per cubic centimetre
+  double CutOffEnergy = 0;
+  double DisplacementEnergy = 0;  // eV
+  double ImplantationArea = 0;    // square angstrom
+  double effectiveWeight = 0;     // real ions per simulated ion
+  double windowA = 0;             // angstrom
+  double windowB = 0;             // angstrom
+  double DoseRate = 0;
+  double cascadeArea = 0;     // square centimetre
+  double largestLateral = 0;  // angstrom
+  double doseDistribution[10] = {};
+  Vector POS;
+  Vector ionDirection;
+  Vector beamDirection;
+  Vector ABC;
+  Vector FLAT;
+  int projectileCount = 0;
+  double projectileMass = 0;  // amu
+  int DivType = 0;
+  int Miller = 0;
+  int Randomize = 0;
+  int Seed1 = 0;
+  int Seed2 = 0;
+  int Verbose = 0;
+  int LevelOfSimulation = 0;
+  int currentSpecies = 0;
+  int Therm = 0;
+  int collisionFound = 0;
+  int RareEvent = 0;
+  int REShow = 0;
+  int REThreshold = 0;
+  int REInterval = 0;
+  int REType = 0;
+  int PearsonIV = 0;
+  int ShowHisto1D = 0;
+  int ShowDamage = 0;
+  int rotated = 0;
+  int EnergySpread = 0;
+  int FullDoseOutput = 0;
+  int DoseSplitting = 0;
+  int ASCII = 0;
+  char GPPlot[256] = {};
+  char GPInit[256] = {};
+  char GPPlotDamage[256] = {};
+  char GPInitDamage[256] = {};
+  char Stopping[80] = {};
+  char Ionization[80] = {};
+  char HSTFile[256] = {};
+  char PreviousDamageFile[300] = {};
+  unsigned int NumberOfImplants = 0;
+  long MaxIterationsPerImplant = 0;
+  int secondIterationLimit = 0;
+  unsigned int batchNumber = 0;
+  int rotationCount = 0;
+  int totalIterations = 0;
+  int totalRecords = 0;
+  long double totalPath = 0;  // angstrom
+  double pathSum = 0;         // angstrom
+  double Sigma_0 = 0;         // square centimetre
+  RanmarState random;
+  Scattering scattering;
+  Target engine;
+  LayerGeometry layerGeometry;
+  List<Crystal> crystals;
+  Crystal crystal;
+  Atom atom;
+  LayerRecord layer;
+  List<Atom> results;
+  List<Atom> moving;
+  List<Vector> NearAtoms;
+  std::ofstream output;
+  int PAUSE = 0;
+};
+
+// Process-wide state besides the lists of species, layers and simulations.
+extern int gProjectiles[10];               // species indices of the current implant, 0 ends
+extern short gSpecificPotentials[100][100];  // screening choice per pair of atomic numbers
+extern double gCurrentRS0;
+extern double gRS0Values[5];
+extern int gCurrentLayerIndex;
+extern int gStoppingModel;
+extern int gIonizationModel;
+extern char gOutputDirectory[300];
+extern volatile int gInterrupted;
+
+// Joins the profiles of split doses after the last simulation.
+void JoinSplitting();
+
+}  // namespace morvex

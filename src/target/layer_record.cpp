@@ -1,0 +1,7 @@
+#include "target/layer_record.h"
+
+namespace morvex {
+
+List<LayerRecord> gLayerList;
+
+}  // namespace morvex

@@ -1,0 +1,26 @@
+// One layer of the target as the input gives it.
+#pragma once
+
+#include "core/list.h"
+#include "core/vector.h"
+#include "target/crystal_site.h"
+
+namespace morvex {
+
+enum LayerKind { CRYSTALLINE = 0, POLYCRYSTALLINE = 1, AMORPHOUS = 2 };
+
+struct LayerRecord {
+  Vector latticeParameters{5.431, 5.431, 5.431};  // angstrom
+  Vector angles{90.0, 90.0, 90.0};                // degree
+  int kind = CRYSTALLINE;
+  double XMin = 0.0;  // angstrom
+  double XMax = 1e9;  // angstrom
+  char EDTFile[256] = "";
+  int EDTCreate = 0;
+  List<CrystalSite> sites;
+};
+
+// The target's layers in depth order.
+extern List<LayerRecord> gLayerList;
+
+}  // namespace morvex
