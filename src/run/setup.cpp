@@ -4,6 +4,7 @@
 #include "core/crystal_frame.h"
 #include "output/damage_profile.h"
 #include "run/simulation.h"
+#include "target/thermal.h"
 
 namespace morvex {
 
@@ -38,6 +39,7 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int /*index*/) {
   DoseSplitting = entry.DoseSplitting;
   for (int i = 0; i < 5; ++i) gRS0Values[i] = entry.RS0[i];
   gCurrentRS0 = entry.RS0[0];
+  ThermalAmplitudes(AtomList, Therm == 1 ? temperature : -1.0);
   if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
   batchNumber = 1;
   rotationCount = 0;
