@@ -1,7 +1,228 @@
 #include "output/damage_profile.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/check.h"
+#include "run/simulation.h"
+
 namespace morvex {
 
 DamageProfile gDamage;
+
+namespace {
+
+// Events between two automatic saves of the profile.
+constexpr unsigned int kSaveInterval = 10000;
+// Arrhenius law of the surviving fraction: eV to joule, Boltzmann constant
+// (J/K), and the scale of the dose-rate term.
+constexpr double kElectronVolt = 1.602e-19;
+constexpr double kBoltzmann = 1.38e-23;
+constexpr double kDoseRateScale = 1.62e-13;
+// Data lines of a damage file.
+constexpr int kDataLines = VarHst::kBins;
+
+std::string OutputFile(const char* name) {
+  return std::string(gOutputDirectory) + "/" + name;
+}
+
+[[noreturn]] void BadDamageFile(const std::string& name, int line, const std::string& why) {
+  std::ostringstream msg;
+  msg << "# Error: DamageProfile::Begin, the previous damage file (" << name << ") " << why
+      << " at line " << line
+      << ": it must hold the range line and 100 lines of three numbers, as written in"
+         " \"Amorph1D.dat\"; give such a file or no PreviousDamageFile.\n";
+  Fatal(300, msg.str().c_str());
+}
+
+// Reads `count` numbers from a line; false when one is missing, not a
+// number or not finite, or when something else follows them.
+bool ParseNumbers(const std::string& text, double* out, int count) {
+  const char* p = text.c_str();
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(p, &end);
+    if (end == p || !std::isfinite(v)) return false;
+    out[i] = v;
+    p = end;
+  }
+  while (*p == ' ' || *p == '\t' || *p == '\r') ++p;
+  return *p == '\0';
+}
+
+}  // namespace
+
+void DamageProfile::Begin(double areaA2, int levelOfSimulation, double recombinationFactor,
+                          double kinchinPeaseConstant, double amorphizationDensity,
+                          double cutOff, double displacement, bool firstSimulation,
+                          const char* previousDamageFile, double rate, double weight) {
+  // Both divide every event; a zero would fill the profile with NaN or infinity.
+  if (!(displacement > 0.0)) {
+    Fatal(kBadDamageParameterStatus,
+          "# Error: DamageProfile::Begin, DisplacementEnergy must be positive (eV): the number of"
+          " displaced atoms of an event is divided by it; set DisplacementEnergy, for example 15.\n");
+  }
+  if (!(amorphizationDensity > 0.0)) {
+    Fatal(kBadDamageParameterStatus,
+          "# Error: DamageProfile::Begin, AmorphizationDensity must be positive (atoms/cm^3): the"
+          " amorphous fraction is the defect density divided by it; set AmorphizationDensity, for"
+          " example 4.99e21.\n");
+  }
+  if (binWidth > 0.0) defects.SetRange(0.0f, static_cast<float>(100.0 * binWidth));
+  area = areaA2;
+  level = levelOfSimulation;
+  recombination = recombinationFactor;
+  kinchinPease = kinchinPeaseConstant;
+  amorphDensity = amorphizationDensity;
+  cutOffEnergy = cutOff;
+  displacementEnergy = displacement;
+  doseRate = rate;
+  effectiveWeight = weight;
+  if (firstSimulation) {
+    carriedFraction.Fill(1.0f);
+    carriedDefects.Fill(0.0f);
+  }
+  if (previousDamageFile != nullptr && previousDamageFile[0] != '\0') {
+    std::string name(previousDamageFile);
+    if (name.back() == ' ') name.pop_back();
+    ReadPrevious(name.c_str());
+  }
+  // The additions follow the binning of the profile they belong to.
+  added = defects;
+  added.Fill(0.0f);
+}
+
+void DamageProfile::ReadPrevious(const char* name) {
+  std::ifstream in(name);
+  if (!in) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "# I can't open (%s)\n", name);
+    std::exit(300);
+  }
+  std::cout << "# Reading (" << name << ")\n";
+  std::string line;
+  double range[3];
+  if (!std::getline(in, line)) BadDamageFile(name, 1, "is empty");
+  if (line.empty() || !ParseNumbers(line.substr(1), range, 3)) {
+    BadDamageFile(name, 1, "has no range \"# min max width\"");
+  }
+  if (!(range[2] > 0.0)) BadDamageFile(name, 1, "has a bin width that is not positive");
+  float values[kDataLines];
+  for (int k = 0; k < kDataLines; ++k) {
+    double v[3];
+    if (!std::getline(in, line)) {
+      BadDamageFile(name, k + 2, "ends after " + std::to_string(k) + " of 100 data lines");
+    }
+    if (!ParseNumbers(line, v, 3)) BadDamageFile(name, k + 2, "does not hold three numbers");
+    values[k] = static_cast<float>(v[1]);
+  }
+  defects.mMin = static_cast<float>(range[0]);
+  defects.mMax = static_cast<float>(range[1]);
+  defects.mAncho = static_cast<float>(range[2]);
+  for (int k = 0; k < kDataLines; ++k) defects.data[k] = values[k];
+  for (VarHst* h : {&carriedFraction, &carriedDefects}) {
+    h->mMin = defects.mMin;
+    h->mMax = defects.mMax;
+    h->mAncho = defects.mAncho;
+  }
+}
+
+void DamageProfile::Add(double depth, double energy, char kind, double weight,
+                        double temperature) {
+  const int k = defects.Locate(depth);
+  if (k >= 0) {
+    if (added.mAncho != defects.mAncho) CommonBinning(defects, added);
+    const double V = area * defects.mAncho;  // volume of one bin, cubic angstrom
+    double E = energy;
+    if (level == 1) {
+      E = std::min(E, cutOffEnergy * V);
+    } else if (kind == 'B') {
+      E = displacementEnergy * weight;
+    }
+    const double N = E * kinchinPease / (2.0 * displacementEnergy);  // Kinchin-Pease
+    displacedTotal += N;
+    // The float bin may round the saturated density a hair above it.
+    const double f = std::min(defects.data[k] / amorphDensity, 1.0);
+    // Surviving fraction: annealing needs an activation energy that grows
+    // with the local damage; at 0 K nothing anneals.
+    double s = 1.0;
+    if (temperature > 0.0) {
+      s = cteD * doseRate * kDoseRateScale *
+          std::exp((cteC * f + cteB) * kElectronVolt / (kBoltzmann * temperature));
+    }
+    if (!(s <= 1.0)) s = 1.0;
+    recombination = s;
+    const double dN = s * N * (1.0 - f);
+    batchDefects += dN;
+    const float before = defects.data[k];
+    double density = before + dN / V;
+    if (density > amorphDensity) density = amorphDensity;
+    defects.data[k] = static_cast<float>(density);
+    added.data[k] += defects.data[k] - before;
+  }
+  if (events != 0 && events % kSaveInterval == 0) Save();
+  ++events;
+}
+
+void DamageProfile::Save() const {
+  const std::string name = OutputFile("Amorph1D.dat");
+  std::ofstream out(name, std::ios::trunc);
+  if (!out) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "# I can't write in %s\n", name.c_str());
+    std::exit(301);
+  }
+  out << "# " << defects.mMin << " " << defects.mMax << " " << defects.mAncho << "\n";
+  for (int k = 0; k < VarHst::kBins; ++k) {
+    const float depthNm = static_cast<float>(k * defects.mAncho * 0.1);
+    out << depthNm << " " << defects.data[k] << " " << defects.data[k] * 100.0 / amorphDensity
+        << "\n";
+  }
+  out << "# Distance(nm) defects/A^3  percentage_of_amorphization\n";
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "# I can't write in %s\n", name.c_str());
+    std::exit(301);
+  }
+}
+
+std::optional<double> DamageProfile::AmorphousFraction(double depth) {
+  const int k = defects.Locate(depth);
+  if (k < 0) return std::nullopt;
+  return std::min(defects.data[k] / amorphDensity, 1.0);
+}
+
+void DamageProfile::ReportBatch() {
+  if (FILE* f = std::fopen(OutputFile("DDBC_1D.dat").c_str(), "a")) {
+    std::fprintf(f, "%lf\n", batchDefects);
+    std::fclose(f);
+  }
+  batchDefects = 0.0;
+}
+
+void DamageProfile::TakeAdditions(VarHst& out) {
+  CommonBinning(defects, added);
+  out = added;
+  added.Fill(0.0f);
+}
+
+void DamageProfile::MergeAdditions(const VarHst& other) {
+  VarHst more = other;
+  CommonBinning(defects, more);
+  CommonBinning(defects, added);
+  for (int k = 0; k < VarHst::kBins; ++k) {
+    double density = defects.data[k] + static_cast<double>(more.data[k]);
+    if (density > amorphDensity) density = amorphDensity;
+    defects.data[k] = static_cast<float>(density);
+  }
+}
 
 }  // namespace morvex

@@ -1,17 +1,25 @@
 // The one-dimensional damage profile of a process: defect density against
-// depth, grown by the collision events and read by the amorphous test.
+// depth, grown by the collision events (Kinchin-Pease displacements that
+// survive dynamic annealing, saturating at the amorphization density) and
+// read by the amorphous test of the ion loop. Units: angstrom, eV, kelvin,
+// densities in atoms per cubic angstrom.
 #pragma once
+
+#include <optional>
 
 #include "output/varhst.h"
 
 namespace morvex {
+
+// Exit status for a damage-model parameter the run cannot use.
+constexpr int kBadDamageParameterStatus = 500;
 
 struct DamageProfile {
   VarHst defects;          // atoms per cubic angstrom
   VarHst carriedFraction;  // exchanged between processes
   VarHst carriedDefects;   // exchanged between processes
   double area = 100.0;     // square angstrom
-  double cutOffEnergy = 0.15;
+  double cutOffEnergy = 0.15;        // eV per cubic angstrom
   double displacementEnergy = 15.0;  // eV
   double recombination = 0.06;
   double kinchinPease = 0.8;
@@ -24,12 +32,47 @@ struct DamageProfile {
   double effectiveWeight = 1.0;
   double displacedTotal = 0.0;
   double batchDefects = 0.0;
+  // Defect density this process added to `defects` since the last
+  // TakeAdditions, kept in the binning of `defects`; it is what a worker
+  // sends so that the master's profile grows with every worker's ions.
+  VarHst added;
 
   DamageProfile() {
     defects.Fill(0.0f);
     carriedDefects.Fill(0.0f);
     carriedFraction.Fill(1.0f);
+    added.Fill(0.0f);
   }
+
+  // Start of a simulation. previousDamageFile: an "Amorph1D.dat" of an
+  // earlier run (one trailing blank of the text reader is dropped), or empty.
+  void Begin(double area, int level, double recombination, double kinchinPease,
+             double amorphDensity, double cutOffEnergy, double displacementEnergy,
+             bool firstSimulation, const char* previousDamageFile, double doseRate,
+             double effectiveWeight);
+
+  // One damage event: kind 'B' (a recoil left its site) or 'I' (energy
+  // deposited without displacement); energy already times the weight.
+  void Add(double depth, double energy, char kind, double weight, double temperature);
+
+  // Writes "Amorph1D.dat" into the output directory.
+  void Save() const;
+
+  // Defect density over the amorphization density at a depth, none in front of the target.
+  std::optional<double> AmorphousFraction(double depth);
+
+  // Appends the surviving displacements of the batch to "DDBC_1D.dat".
+  void ReportBatch();
+
+  // Moves the additions since the last call into `out` (binning included)
+  // and starts counting afresh.
+  void TakeAdditions(VarHst& out);
+  // Adds another process's additions bin by bin, saturating at the
+  // amorphization density; both profiles end in the wider binning.
+  void MergeAdditions(const VarHst& other);
+
+ private:
+  void ReadPrevious(const char* name);
 };
 
 extern DamageProfile gDamage;

@@ -23,7 +23,7 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int /*buildTables*/, int /
   gDamage.displacedTotal = 0.0;
 }
 
-void Simulation::BeginSimulation(const ImplantRecord& entry, int /*index*/) {
+void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   for (int i = 0; i < 10; ++i) gProjectiles[i] = entry.projectiles[i];
   currentSpecies = entry.implantedAtom;
   energy = entry.energy;
@@ -50,6 +50,9 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int /*index*/) {
   windowA = WinA;
   windowB = WinB;
   effectiveWeight = dose * ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
+  gDamage.Begin(ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
+                AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, index == 0,
+                PreviousDamageFile, DoseRate, effectiveWeight);
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";
   std::cout.setf(std::ios::fixed, std::ios::floatfield);
