@@ -1,0 +1,112 @@
+// The farm on a real PVM daemon: each test gets a daemon of its own (its own
+// PVM_TMP folder) and halts it at the end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace morvex {
+namespace {
+
+using test::CommandResult;
+using test::ReadFile;
+using test::RunCommand;
+using test::TempDir;
+
+std::string ThisHost() {
+  char name[256] = {};
+  gethostname(name, sizeof(name) - 1);
+  return name;
+}
+
+class Farm : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(dir_.File("pvm"));
+    env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 ";
+    dir_.Write("in.txt", "NumberOfImplants 5\n");
+  }
+  void TearDown() override { RunCommand(env_ + "sh -c 'echo halt | pvm' >/dev/null 2>&1", dir_.Path()); }
+
+  CommandResult Run(const std::string& args = "in.txt") {
+    return RunCommand(env_ + "'" + std::string(MORVEX_BINARY) + "' " + args, dir_.Path());
+  }
+
+  TempDir dir_;
+  std::string env_;
+};
+
+TEST_F(Farm, TwoWorkersOnThisHost) {
+  dir_.Write("load", ThisHost() + " 2\n");
+  const CommandResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[Morvex] Morvex (PVM Parallel version) (Version 2003.10.13) Quillon\n"), std::string::npos);
+  EXPECT_NE(r.out.find("# Starting 2 processes in " + ThisHost() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("# Total slaves started : 2\n"), std::string::npos) << r.out;
+  const std::string total = ReadFile(dir_.File("Total_time"));
+  EXPECT_TRUE(std::regex_match(total, std::regex(" Elapsed time : [ 0-9]{8} sec\\.\t\tin\\.txt\n"))) << total;
+}
+
+TEST_F(Farm, LoadFileErrors) {
+  const CommandResult none = Run();
+  EXPECT_EQ(none.status, 300 & 0xFF);
+  EXPECT_NE(none.err.find("# ERROR, I can not open the file \"load\"\n"), std::string::npos) << none.err;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
+
+  dir_.Write("load", "");
+  const CommandResult empty = Run();
+  EXPECT_EQ(empty.status, 255);
+  EXPECT_NE(empty.out.find("# Total slaves started : 0\n"), std::string::npos) << empty.out;
+}
+
+TEST_F(Farm, ZeroCountSkippedAndUnknownHostReported) {
+  dir_.Write("load", ThisHost() + " 0\nno-such-host.invalid 1\n" + ThisHost() + " 1\n");
+  const CommandResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("# Starting 0"), std::string::npos);
+  EXPECT_NE(r.out.find("# Starting 1 processes in no-such-host.invalid --> ERROR\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("\n\tUnknown host"), std::string::npos) << r.err;
+  EXPECT_NE(r.out.find("# Total slaves started : 1\n"), std::string::npos);
+}
+
+TEST_F(Farm, AtMostNinetyNineWorkersAreRequested) {
+  // 98 requested on a host that fails, 1 started here; the next pair would
+  // pass the limit, so its line stays open and the total continues it.
+  dir_.Write("load", "no-such-host.invalid 98\n" + ThisHost() + " 1\n" + ThisHost() + " 5\n");
+  const CommandResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("# Starting 5 processes in " + ThisHost() + "# Total slaves started : 1\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(Farm, StaleDaemonFileDoesNotBlockTheNextRun) {
+  dir_.Write("pvm/pvmd." + std::to_string(getuid()), "stale address of a killed daemon\n");
+  dir_.Write("load", ThisHost() + " 1\n");
+  const CommandResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("# Total slaves started : 1\n"), std::string::npos) << r.out;
+}
+
+TEST_F(Farm, PlotOnlyModeSpawnsNothing) {
+  const CommandResult r = Run("in.txt 1");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.find("# Total slaves started"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
+}
+
+TEST(Program, NoInputFileName) {
+  TempDir dir;
+  const CommandResult r = RunCommand(std::string("'") + MORVEX_BINARY + "'", dir.Path());
+  EXPECT_EQ(r.status, 300 & 0xFF);
+  EXPECT_NE(r.err.find("# Error, I do not known the name of input file."), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace morvex

@@ -1,0 +1,23 @@
+#!/bin/bash
+# Runs a simulation on this machine: installs what is missing, builds, and
+# runs INPUT in the folder RUNDIR (default: run/ in the repository), giving it
+# a "load" for this host when the folder has none. The master starts a PVM
+# daemon itself when none runs.
+#   tools/run.sh examples/B_Si_7tilt.in [RUNDIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+input=${1:?usage: tools/run.sh INPUT [RUNDIR]}
+input=$(cd "$(dirname "$input")" && pwd)/$(basename "$input")
+rundir=${2:-$root/run}
+"$root/tools/install-dependencies.sh"
+. "$root/tools/env.sh"
+"$root/tools/build.sh"
+mkdir -p "$rundir"
+cp "$input" "$rundir/"
+cd "$rundir"
+[ -f load ] || echo "$(hostname) $(nproc)" > load
+export TABLES3DDIR=${TABLES3DDIR:-$root/Tables/}
+export EDTDIR=${EDTDIR:-$root/Tables/}
+name=$(basename "$input")
+if [ -x "$root/build/morvex-tables" ]; then "$root/build/morvex-tables" "$name"; fi
+"$root/build/morvex" "$name"
