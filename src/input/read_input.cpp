@@ -1,34 +1,90 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
+#include "input/dose_splitting.h"
+#include "input/input.h"
+#include "input/input_errors.h"
+#include "input/keywords.h"
 #include "run/simulation.h"
+#include "target/thermal.h"
 
 namespace morvex {
 
-// Minimal reader until the keyword table lands: checks the input file, fills
-// the default species and one default simulation, and makes the output folder.
+namespace {
+
+// The output folder: "D" followed by the base name of the input file.
+void MakeOutputDirectory(const char* inputFile) {
+  const char* slash = std::strrchr(inputFile, '/');
+  const char* base = slash != nullptr ? slash + 1 : inputFile;
+  std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "D%s", base);
+  // A failure shows later, when the first file cannot be written there.
+  std::error_code ignored;
+  std::filesystem::create_directories(gOutputDirectory, ignored);
+}
+
+}  // namespace
+
 void Simulation::ReadInput(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "# Error, I do not known the name of input file.\n");
-    std::exit(300);
+    std::exit(kStatusCannotOpen);
   }
-  std::FILE* f = std::fopen(argv[1], "r");
-  if (f == nullptr) {
-    std::fprintf(stderr, "# Error: Input::ReadParameters, Can't open %s\n", argv[1]);
-    std::exit(300);
+  ImplantRecord implant;
+  implant.implantedAtom = 1;
+  Input in(argv[1]);
+  RegisterKeywords(in, *this, implant);
+  in.ReadParameters();
+
+  if (AtomList.NumberOfElements() == 0) {
+    currentSpecies = AtomList.Add(Species("B", 11.0, 5, 519.0));
+    AtomList.Add(Species("Si", 28.086, 14, 519.0));
   }
-  std::fclose(f);
-  if (AtomList.NumberOfElements() == 0) AtomList.Add(Species("Si", 28.086, 14, 645.0));
-  if (gSimulationList.NumberOfElements() == 0) gSimulationList.Add(ImplantRecord());
-  std::string base = argv[1];
-  const auto slash = base.find_last_of('/');
-  if (slash != std::string::npos) base = base.substr(slash + 1);
-  std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "D%s", base.c_str());
-  mkdir(gOutputDirectory, 0755);
-  const size_t n = std::strlen(HSTFile);
+  if (AtomList.NumberOfElements() > kMaxSpecies) {
+    std::fprintf(stderr, "Maximum number of atoms reached. Please recompile.\n");
+    std::exit(kStatusTooManySpecies);
+  }
+  // The RS0 values and the stopping tables have one slot per layer.
+  if (gLayerList.NumberOfElements() > MAXLAYER) {
+    std::fprintf(stderr,
+                 "# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
+                 "MAXLAYER = %d; merge layers or simulate the stack in parts\n",
+                 gLayerList.NumberOfElements(), gLayerList.NumberOfElements() - 1, MAXLAYER);
+    std::exit(kStatusTooManyLayers);
+  }
+
+  if (FLAT == NullVector) {
+    if (ABC == Vector(1.0, 0.0, 0.0)) {
+      FLAT = Vector(0.0, 1.0, 0.0);
+    } else if (ABC == Vector(1.0, 1.0, 0.0)) {
+      FLAT = Vector(0.0, 0.0, 1.0);
+    } else {
+      std::fprintf(stderr, "# Error: You must define de Y axe with FLAT token\n");
+      std::exit(kStatusNoFlat);
+    }
+  }
+
+  temperature = implant.temperature;
+  ThermalAmplitudes(AtomList, Therm != 0 ? temperature : -1.0);
+
+  SplitDoses(gSimulationList);
+  if (gSimulationList.NumberOfElements() == 0) {
+    std::fprintf(stderr,
+                 "# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
+                 "give a positive Dose or set DoseSplitting Off\n",
+                 implant.dose);
+    std::exit(kStatusNoSimulation);
+  }
+
+  MakeOutputDirectory(argv[1]);
+  in.SetFileName(std::string(gOutputDirectory) + "/Parameters.out");
+  in.WriteParameters();
+
+  const std::size_t n = std::strlen(HSTFile);
   if (n > 0) HSTFile[n - 1] = 0;
 }
 

@@ -1,6 +1,8 @@
 // One entry of the simulation list: what the input gives per simulation.
 #pragma once
 
+#include <iosfwd>
+
 #include "core/list.h"
 #include "core/vector.h"
 
@@ -23,6 +25,11 @@ struct ImplantRecord {
   double doseDistribution[10] = {};
   int DoseSplitting = 0;
 };
+
+// The implant form of the parameter report: implanted atom or projectiles,
+// energy, direction, implants and dose, dose splitting, temperature, RS0, and
+// an empty line, each value at the stream's settings.
+std::ostream& operator<<(std::ostream& os, const ImplantRecord& r);
 
 // The simulations of the run in input order.
 extern List<ImplantRecord> gSimulationList;

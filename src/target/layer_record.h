@@ -1,6 +1,8 @@
 // One layer of the target as the input gives it.
 #pragma once
 
+#include <iosfwd>
+
 #include "core/list.h"
 #include "core/vector.h"
 #include "target/crystal_site.h"
@@ -19,6 +21,10 @@ struct LayerRecord {
   int EDTCreate = 0;
   List<CrystalSite> sites;
 };
+
+// The layer report: a line with the kind and the depth range, the lattice
+// parameters, the angles, the density table, then the sites between empty lines.
+std::ostream& operator<<(std::ostream& os, const LayerRecord& l);
 
 // The target's layers in depth order.
 extern List<LayerRecord> gLayerList;

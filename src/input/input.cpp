@@ -1,0 +1,270 @@
+#include "input/input.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <locale>
+#include <sstream>
+
+#include "core/atom.h"
+#include "core/check.h"
+#include "input/input_errors.h"
+#include "run/implant_record.h"
+#include "target/crystal_site.h"
+#include "target/layer_record.h"
+
+namespace morvex {
+
+namespace {
+
+// Side of the pair table of specific potentials (atomic numbers 0 to 99).
+constexpr int kPairTableSide = 100;
+
+[[noreturn]] void Stop(int status, const std::string& message) {
+  std::cerr << message << std::flush;
+  std::exit(status);
+}
+
+// A number of an integer keyword, truncated toward zero; refuses what the
+// target type cannot hold instead of letting the conversion wrap.
+template <class I>
+I TruncateChecked(double v, const Token& t) {
+  // Bounds of I as doubles: the truncated value must lie in [min, max].
+  const double lo = -std::ldexp(1.0, static_cast<int>(sizeof(I) * 8 - 1));
+  const double hi = std::ldexp(1.0, static_cast<int>(sizeof(I) * 8 - 1));
+  if (!(v > lo - 1.0 && v < hi)) {
+    std::ostringstream m;
+    m << "# Error: Input::ReadParameters, " << t.name << " " << v << " does not fit an integer of "
+      << sizeof(I) * 8 << " bits; give a smaller value\n";
+    Stop(kStatusIntegerRange, m.str());
+  }
+  return static_cast<I>(v);
+}
+
+[[noreturn]] void ListError(const Token& t, const char* limitName, int limit) {
+  std::cerr << "# Error: Input::ReadParameters, " << t.name << " token must end with 0.0" << std::endl;
+  std::cerr << limitName << " = " << limit << std::endl;
+  std::exit(kStatusListTooLong);
+}
+
+void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
+  std::ostringstream m;
+  m << "# Error: Input::ReadParameters, " << t.name << " " << symbol << " " << z << " " << mass << ": ";
+  if (symbol.empty() || symbol[0] < 'A' || symbol[0] > 'Z') {
+    m << "the element symbol \"" << symbol
+      << "\" must begin with a capital letter A to Z; write it as in the periodic table (Si, Ge, B)\n";
+    Stop(kStatusAtomSymbol, m.str());
+  }
+  if (!(mass > 0.0)) {
+    m << "the mass " << mass
+      << " amu is not positive; give Z as a whole number and then the mass (Atom Si 14 28.086 645)\n";
+    Stop(kStatusAtomMass, m.str());
+  }
+  if (z < 1 || z > 102) {
+    m << "the atomic number " << z << " is outside 1 to 102; the tables cover only these elements\n";
+    Stop(kStatusAtomNumber, m.str());
+  }
+}
+
+}  // namespace
+
+void Input::Register(const char* name, TokenType type, void* target, void* record) {
+  MORVEX_CHECK(std::strlen(name) <= static_cast<std::size_t>(kMaxKeywordLength), "input.cpp");
+  Token t;
+  std::strcpy(t.name, name);
+  t.type = type;
+  t.target = target;
+  t.record = record;
+  keywords_.Add(t);
+}
+
+void Input::RegisterText(const char* name, char* target, std::size_t size) {
+  Register(name, TYPE_TEXT, target);
+  keywords_.Last().size = size;
+}
+
+int Input::ReadParameters() {
+  std::ifstream in(fileName_);
+  if (!in) {
+    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_ << std::endl;
+    std::exit(kStatusCannotOpen);
+  }
+  in.imbue(std::locale::classic());
+  int count = 0;
+  std::string word = "start";
+  while (!in.eof() && !word.empty()) {
+    word.clear();
+    in >> word;
+    for (const Token& t : keywords_) {
+      if (word == t.name) {
+        ReadValue(in, t);
+        ++count;
+      }
+    }
+  }
+  in.close();
+
+  // The record being filled when the file ends is the last layer and the last simulation.
+  for (const Token& t : keywords_) {
+    if (t.type == TYPE_NEXT_LAYER) {
+      static_cast<List<LayerRecord>*>(t.target)->Add(*static_cast<LayerRecord*>(t.record));
+      break;
+    }
+  }
+  for (const Token& t : keywords_) {
+    if (t.type == TYPE_NEXT_SIMULATION) {
+      static_cast<List<ImplantRecord>*>(t.target)->Add(*static_cast<ImplantRecord*>(t.record));
+      break;
+    }
+  }
+  return count;
+}
+
+// Stores each value only once it has been read whole: a word where a number
+// belongs fails the stream, which ends the reading with the target untouched.
+void Input::ReadValue(std::istream& is, const Token& t) {
+  switch (t.type) {
+    case TYPE_INT: {
+      double v;
+      if (is >> v) *static_cast<int*>(t.target) = TruncateChecked<int32_t>(v, t);
+      break;
+    }
+    case TYPE_LONG: {
+      double v;
+      if (is >> v) *static_cast<long*>(t.target) = TruncateChecked<long>(v, t);
+      break;
+    }
+    case TYPE_REAL: {
+      double v;
+      if (is >> v) *static_cast<double*>(t.target) = v;
+      break;
+    }
+    case TYPE_VECTOR: {
+      Vector v;
+      if (is >> v.x >> v.y >> v.z) *static_cast<Vector*>(t.target) = v;
+      break;
+    }
+    case TYPE_SWITCH: {
+      std::string w;
+      is >> w;
+      int* target = static_cast<int*>(t.target);
+      if (w == "On" || w == "Yes" || w == "1") {
+        *target = 1;
+      } else if (w == "Off" || w == "No" || w == "0") {
+        *target = 0;
+      } else {
+        std::cerr << "# Boolean error (" << t.name << ") in: " << fileName_ << std::endl;
+        std::exit(kStatusBoolean);
+      }
+      break;
+    }
+    case TYPE_TEXT: {
+      char* target = static_cast<char*>(t.target);
+      target[0] = 0;
+      std::string value;
+      std::string w;
+      is >> w;
+      while (w[0] != ']') {
+        value += w;
+        value += ' ';
+        if (is.eof()) {
+          std::cerr << "# Error: Input::ReadParameters, Incomplete string in " << fileName_ << "\n" << std::flush;
+          std::exit(kStatusIncompleteText);
+        }
+        w.clear();
+        is >> w;
+      }
+      if (value.size() + 1 > t.size) {
+        std::ostringstream m;
+        m << "# Error: Input::ReadParameters, the text of " << t.name << " in " << fileName_ << " has "
+          << value.size() << " characters but its field holds " << t.size - 1
+          << "; shorten it (a closing token beginning with \"]\" may be missing)\n";
+        Stop(kStatusTextTooLong, m.str());
+      }
+      std::memcpy(target, value.c_str(), value.size() + 1);
+      break;
+    }
+    case TYPE_REAL_LIST:
+    case TYPE_REAL_LIST_ZERO: {
+      double* slots = static_cast<double*>(t.target);
+      for (int i = 0;; ++i) {
+        double v;
+        if (!(is >> v)) break;
+        if (v == 0.0) {
+          // A list of only 0.0 has no last value to repeat: the slots keep theirs.
+          if (t.type == TYPE_REAL_LIST_ZERO) {
+            for (int k = i; k < MAXLAYER; ++k) slots[k] = 0.0;
+          } else if (i > 0) {
+            for (int k = i; k < MAXLAYER; ++k) slots[k] = slots[i - 1];
+          }
+          break;
+        }
+        if (i == MAXLAYER) ListError(t, "MAXLAYER", MAXLAYER);
+        slots[i] = v;
+      }
+      break;
+    }
+    case TYPE_INT_LIST: {
+      int* slots = static_cast<int*>(t.target);
+      for (int i = 0;; ++i) {
+        double v;
+        if (!(is >> v) || v == 0.0) break;
+        if (i == N_ATOMS) ListError(t, "N_ATOMS", N_ATOMS);
+        slots[i] = TruncateChecked<int32_t>(v, t);
+      }
+      break;
+    }
+    case TYPE_ATOM: {
+      std::string symbol;
+      int z;
+      double mass, tDebye;
+      if (!(is >> symbol >> z >> mass >> tDebye)) break;
+      CheckSpecies(t, symbol, z, mass);
+      static_cast<List<Species>*>(t.target)->Add(Species(symbol.c_str(), mass, z, tDebye));
+      break;
+    }
+    case TYPE_SITE: {
+      int atom, type;
+      Vector p;
+      double energy;
+      if (!(is >> atom >> type >> p.x >> p.y >> p.z >> energy)) break;
+      static_cast<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom, atom, 1.0, type, energy, energy));
+      break;
+    }
+    case TYPE_SITE_FULL: {
+      int atom1, atom2, type;
+      double fraction, energy1, energy2;
+      Vector p;
+      if (!(is >> atom1 >> atom2 >> fraction >> type >> p.x >> p.y >> p.z >> energy1 >> energy2)) break;
+      static_cast<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom1, atom2, fraction, type, energy1, energy2));
+      break;
+    }
+    case TYPE_PAIR_TABLE: {
+      int z1, z2, value;
+      if (!(is >> z1 >> z2 >> value)) break;
+      if (z1 < 0 || z1 >= kPairTableSide || z2 < 0 || z2 >= kPairTableSide) {
+        std::ostringstream m;
+        m << "# Error: Input::ReadParameters, " << t.name << " " << z1 << " " << z2 << " " << value
+          << ": the atomic numbers must lie in 0 to 99; write the pair as Z1 Z2 followed by the potential\n";
+        Stop(kStatusPairIndex, m.str());
+      }
+      auto table = static_cast<short(*)[kPairTableSide]>(t.target);
+      table[z1][z2] = static_cast<short>(value);
+      break;
+    }
+    case TYPE_NEXT_LAYER: {
+      auto* record = static_cast<LayerRecord*>(t.record);
+      static_cast<List<LayerRecord>*>(t.target)->Add(*record);
+      *record = LayerRecord();
+      break;
+    }
+    case TYPE_NEXT_SIMULATION:
+      static_cast<List<ImplantRecord>*>(t.target)->Add(*static_cast<ImplantRecord*>(t.record));
+      break;
+  }
+}
+
+}  // namespace morvex

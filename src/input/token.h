@@ -1,0 +1,39 @@
+// One registered keyword of the input file: its name, how its value is read
+// and where the value goes.
+#pragma once
+
+#include <cstddef>
+
+namespace morvex {
+
+// The value kinds of the input file.
+enum TokenType {
+  TYPE_INT,              // one number, truncated toward zero, into an int
+  TYPE_LONG,             // the same into a long
+  TYPE_REAL,             // one number into a double
+  TYPE_VECTOR,           // three numbers into a Vector
+  TYPE_SWITCH,           // On/Yes/1 or Off/No/0 into an int
+  TYPE_TEXT,             // words up to a token beginning with "]", each followed by a blank
+  TYPE_REAL_LIST,        // up to five non-zero numbers then 0.0; the last one repeats
+  TYPE_REAL_LIST_ZERO,   // the same; the slots after the last one become 0.0
+  TYPE_INT_LIST,         // up to ten non-zero numbers then 0.0, truncated into ints
+  TYPE_ATOM,             // symbol, Z, mass (amu), Debye temperature (K): a Species appended
+  TYPE_SITE,             // atom, lattice type, x y z, energy: a pure CrystalSite appended
+  TYPE_SITE_FULL,        // two atoms, fraction, type, x y z, two energies: a shared site appended
+  TYPE_PAIR_TABLE,       // Z1, Z2, value into a 100 by 100 table of shorts
+  TYPE_NEXT_LAYER,       // appends the layer record, then resets it
+  TYPE_NEXT_SIMULATION,  // appends a copy of the implant record, which keeps its values
+};
+
+// Longest keyword name, characters.
+constexpr int kMaxKeywordLength = 24;
+
+struct Token {
+  char name[kMaxKeywordLength + 1] = {};
+  TokenType type = TYPE_INT;
+  void* target = nullptr;  // scalar, array, text buffer, table or List
+  void* record = nullptr;  // the record being filled, for TYPE_NEXT_LAYER and TYPE_NEXT_SIMULATION
+  std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
+};
+
+}  // namespace morvex

@@ -1,0 +1,113 @@
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+
+#include "core/atom.h"
+#include "input/input.h"
+#include "run/implant_record.h"
+#include "target/crystal_site.h"
+#include "target/layer_record.h"
+
+namespace morvex {
+
+namespace {
+
+// Width of the keyword column and of the value field of the report.
+constexpr int kNameWidth = 25;
+constexpr int kValueWidth = 10;
+constexpr int kPairTableSide = 100;
+
+// One entry; the value field width is already set and applies to the first
+// item written (a newline written with endl does not use it).
+void WriteValue(std::ostream& os, const Token& t) {
+  switch (t.type) {
+    case TYPE_INT:
+      os << *static_cast<const int*>(t.target) << std::endl;
+      break;
+    case TYPE_LONG:
+      os << *static_cast<const long*>(t.target) << std::endl;
+      break;
+    case TYPE_REAL:
+      os << *static_cast<const double*>(t.target) << std::endl;
+      break;
+    case TYPE_VECTOR:
+      os << *static_cast<const Vector*>(t.target) << std::endl;
+      break;
+    case TYPE_SWITCH:
+      os << (*static_cast<const int*>(t.target) != 0 ? "On" : "Off") << std::endl;
+      break;
+    case TYPE_TEXT:
+      for (const char* c = static_cast<const char*>(t.target); *c != 0; ++c) os << *c;
+      os << std::endl;
+      break;
+    case TYPE_REAL_LIST:
+    case TYPE_REAL_LIST_ZERO: {
+      const double* v = static_cast<const double*>(t.target);
+      for (int i = 0; i < MAXLAYER; ++i) os << v[i] << ",";
+      os << std::endl;
+      break;
+    }
+    case TYPE_INT_LIST: {
+      const int* v = static_cast<const int*>(t.target);
+      for (int i = 0; i < N_ATOMS; ++i) os << v[i] << ",";
+      os << std::endl;
+      break;
+    }
+    case TYPE_PAIR_TABLE: {
+      auto table = static_cast<const short(*)[kPairTableSide]>(t.target);
+      os << std::endl;
+      for (int z1 = 0; z1 < kPairTableSide; ++z1) {
+        for (int z2 = 0; z2 < kPairTableSide; ++z2) {
+          if (table[z1][z2] != 0) os << " Z1 = " << z1 << ", Z2 = " << z2 << ", Type = " << table[z1][z2] << std::endl;
+        }
+      }
+      break;
+    }
+    case TYPE_ATOM:
+      os << std::endl;
+      for (const Species& s : *static_cast<const List<Species>*>(t.target)) os << s;
+      os << std::endl << std::endl;
+      break;
+    case TYPE_SITE:
+      os << std::endl;
+      for (const CrystalSite& s : *static_cast<const List<CrystalSite>*>(t.target)) os << s;
+      os << std::endl << std::endl;
+      break;
+    case TYPE_NEXT_LAYER:
+      os << std::endl;
+      for (const LayerRecord& l : *static_cast<const List<LayerRecord>*>(t.target)) os << l;
+      os << std::endl << std::endl;
+      break;
+    case TYPE_NEXT_SIMULATION:
+      os << std::endl;
+      for (const ImplantRecord& r : *static_cast<const List<ImplantRecord>*>(t.target)) os << r;
+      os << std::endl << std::endl;
+      break;
+    case TYPE_SITE_FULL:
+      break;
+  }
+}
+
+}  // namespace
+
+int Input::WriteParameters() {
+  std::ofstream out(fileName_);
+  if (!out) {
+    std::cerr << "Error: Input::WriteParameters, Can't open " << fileName_ << std::endl;
+    return -1;
+  }
+  out.imbue(std::locale::classic());
+  // Four significant digits with the decimal point always shown: 90 as 90.00, 1e14 as 1.000e+14.
+  out.precision(4);
+  out.setf(std::ios::showpoint);
+  for (const Token& t : keywords_) {
+    // The shared sites are listed with the single-species ones.
+    if (t.type == TYPE_SITE_FULL) continue;
+    out << std::setw(kNameWidth) << t.name << " = ";
+    out.width(kValueWidth);
+    WriteValue(out, t);
+  }
+  return 0;
+}
+
+}  // namespace morvex

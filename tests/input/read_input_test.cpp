@@ -1,0 +1,171 @@
+// The input stage as a whole: defaults, checks, dose splitting, output folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "input/dose_splitting.h"
+#include "input/input_fixture.h"
+#include "output/damage_profile.h"
+#include "target/thermal.h"
+
+namespace morvex {
+namespace {
+
+using test::ReadInputIn;
+using test::TempDir;
+using testing::ExitedWithCode;
+
+std::string Atoms(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += "Atom Si 14 28.086 645\n";
+  return text;
+}
+
+TEST(ReadInput, EmptyFileGivesTheDefaults) {
+  TempDir dir;
+  auto sim = ReadInputIn(dir, "");
+  ASSERT_EQ(AtomList.NumberOfElements(), 2);
+  EXPECT_STREQ(AtomList.Goto(1).Symbol, "B");
+  EXPECT_EQ(AtomList.Goto(1).W, 11.0);
+  EXPECT_EQ(AtomList.Goto(1).Z, 5);
+  EXPECT_STREQ(AtomList.Goto(2).Symbol, "Si");
+  EXPECT_EQ(AtomList.Goto(2).TDebye, 519.0);
+  EXPECT_EQ(sim->currentSpecies, 1);
+  EXPECT_EQ(sim->FLAT, Vector(0, 1, 0));
+  EXPECT_EQ(sim->temperature, 300.0);
+  EXPECT_STREQ(sim->HSTFile, "Histo1D.");
+  EXPECT_EQ(gDamage.cteA, 1.0);
+  EXPECT_EQ(gDamage.cteB, 1e-21);
+  EXPECT_EQ(gDamage.cteC, 0.7);
+  ASSERT_EQ(gLayerList.NumberOfElements(), 1);
+  ASSERT_EQ(gSimulationList.NumberOfElements(), 1);
+  const ImplantRecord& r = gSimulationList.Goto(1);
+  EXPECT_EQ(r.implantedAtom, 1);
+  EXPECT_EQ(r.energy, 200.0);
+  EXPECT_EQ(r.direction, Vector(1, 0, 0));
+  EXPECT_EQ(r.dose, 1e13);
+  EXPECT_EQ(r.NumberOfImplants, 10);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("Dt.in/Parameters.out")));
+  // Amplitudes at 300 K: TD / T = 1.73 < 2.16, so the series branch; u = 12.063464 sqrt(D / (TD M)).
+  const double x = 519.0 / 300.0;
+  const double d = 1.0 / x + x / 36.0 - std::pow(x, 3) / 3600.0 + 4.72411186696901e-06 * std::pow(x, 5);
+  EXPECT_NEAR(AtomList.Goto(2).TAmp, 12.063464 * std::sqrt(d / (519.0 * 28.086)), 1e-6);
+}
+
+TEST(ReadInput, ThermOffAndZeroKelvin) {
+  TempDir dir;
+  ReadInputIn(dir, "Therm Off");
+  EXPECT_EQ(AtomList.Goto(2).TAmp, 0.0);
+  auto sim = ReadInputIn(dir, "Temperature 0 " + Atoms(1));
+  EXPECT_NEAR(AtomList.Goto(1).TAmp, 0.04481, 5e-6);
+  EXPECT_EQ(sim->currentSpecies, 0);  // the implanted atom comes from the record
+}
+
+TEST(ReadInput, DefaultFlat) {
+  struct Case { std::string text; Vector flat; };
+  for (const Case& c : {Case{"ABC 1 0 0", Vector(0, 1, 0)}, Case{"ABC 1 1 0", Vector(0, 0, 1)},
+                        Case{"ABC 0 0 1 FLAT 1 0 0", Vector(1, 0, 0)}, Case{"FLAT 0 1 1", Vector(0, 1, 1)}}) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    EXPECT_EQ(ReadInputIn(dir, c.text)->FLAT, c.flat);
+  }
+}
+
+TEST(ReadInputDeath, Limits) {
+  struct Case { std::string text; int status; const char* message; };
+  for (const Case& c : {
+           Case{"ABC 0 0 1", 500, "^# Error: You must define de Y axe with FLAT token\n$"},
+           Case{Atoms(11), 404, "^Maximum number of atoms reached. Please recompile.\n$"},
+           Case{"Dose 5e13 DoseSplitting On", 501, "^# Error: Dose distribution greater than specified Dose\n$"},
+           Case{"Dose 1e14 DoseSplitting On DoseDistribution 5e13 6e13 0.0", 501, "greater than specified Dose"},
+           Case{"Dose 0 DoseSplitting On", 608,
+                "^# Error: ReadInput, DoseSplitting On with Dose 0 leaves no simulation to run"},
+           Case{"NextLayer NextLayer NextLayer NextLayer NextLayer", 610,
+                "^# Error: ReadInput, 6 layers given \\(NextLayer 5 times\\) but a target holds at most MAXLAYER = 5"},
+       }) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    EXPECT_EXIT(ReadInputIn(dir, c.text), ExitedWithCode(c.status & 0xFF), c.message);
+  }
+  TempDir dir;
+  EXPECT_EQ(ReadInputIn(dir, Atoms(10) + "NextLayer NextLayer NextLayer NextLayer").get() != nullptr, true);
+  EXPECT_EQ(AtomList.NumberOfElements(), 10);
+  EXPECT_EQ(gLayerList.NumberOfElements(), 5);
+}
+
+void ReadInputWithoutName() {
+  Simulation sim;
+  char arg0[] = "morvex";
+  char* argv[] = {arg0, nullptr};
+  sim.ReadInput(1, argv);
+}
+
+TEST(ReadInputDeath, NoInputFileName) {
+  EXPECT_EXIT(ReadInputWithoutName(), ExitedWithCode(300 & 0xFF),
+              "^# Error, I do not known the name of input file.\n$");
+}
+
+struct Step { double dose; int splitting; };
+
+std::vector<Step> Steps() {
+  std::vector<Step> steps;
+  for (const ImplantRecord& r : gSimulationList) steps.push_back({r.dose, r.DoseSplitting});
+  return steps;
+}
+
+TEST(ReadInput, DoseSplitting) {
+  struct Case { std::string text; std::vector<Step> steps; };
+  for (const Case& c : {
+           Case{"Dose 1e16 DoseSplitting On", {{1e14, 1}, {1e15, 1}, {8.9e15, 0}}},
+           Case{"Dose 1e14 DoseSplitting On", {{1e14, 0}}},
+           Case{"Dose 1e14 DoseSplitting On DoseDistribution 1e13 2e13 0.0", {{1e13, 1}, {2e13, 1}, {7e13, 0}}},
+           // Only the entry that asks for it is split.
+           Case{"Dose 3e13 NextSimulation Dose 2e15 DoseSplitting On", {{3e13, 0}, {1e14, 1}, {1e15, 1}, {9e14, 0}}},
+           Case{"Dose 1e15 DoseSplitting Off", {{1e15, 0}}},
+       }) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    ReadInputIn(dir, c.text);
+    const std::vector<Step> got = Steps();
+    ASSERT_EQ(got.size(), c.steps.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_DOUBLE_EQ(got[i].dose, c.steps[i].dose) << i;
+      EXPECT_EQ(got[i].splitting, c.steps[i].splitting) << i;
+    }
+  }
+}
+
+TEST(DoseSplitting, StepsCarryTheDistributionSoFar) {
+  ImplantRecord entry;
+  entry.dose = 1e16;
+  entry.DoseSplitting = 1;
+  List<ImplantRecord> out;
+  AppendDoseSteps(entry, out);
+  ASSERT_EQ(out.NumberOfElements(), 3);
+  EXPECT_EQ(out.Goto(1).doseDistribution[0], 1e14);
+  EXPECT_EQ(out.Goto(1).doseDistribution[1], 0.0);
+  EXPECT_EQ(out.Goto(3).doseDistribution[1], 1e15);
+  EXPECT_EQ(out.Goto(3).doseDistribution[2], 8.9e15);
+  // Ten steps are the most: what remains after them is not simulated.
+  entry.dose = 1e30;
+  out.Clear();
+  AppendDoseSteps(entry, out);
+  ASSERT_EQ(out.NumberOfElements(), 10);
+  EXPECT_DOUBLE_EQ(out.Goto(10).dose, 1e23);
+  EXPECT_EQ(out.Goto(10).DoseSplitting, 1);
+}
+
+TEST(ReadInput, OutputFolderAndHistogramName) {
+  TempDir dir;
+  auto sim = ReadInputIn(dir, "HSTFile[ run1 ]", "runs/test.in");
+  EXPECT_STREQ(gOutputDirectory, "Dtest.in");
+  EXPECT_STREQ(sim->HSTFile, "run1");
+  const std::string report = test::ReadFile(dir.File("Dtest.in/Parameters.out"));
+  EXPECT_NE(report.find("                 HSTFile[ =          run1 \n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvex
