@@ -1,0 +1,57 @@
+#include "target/edt1d.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/check.h"
+
+namespace morvex {
+
+const char* DensityTablesDirectory() {
+  const char* dir = std::getenv("EDTDIR");
+  return dir != nullptr ? dir : "./Tables/";
+}
+
+void EDT1D::ReadTable(const char* name, int report) {
+  const std::string path = std::string(DensityTablesDirectory()) + name;
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n# Error: EDT1D::ReadTable, File (1D) not found: %s\n", path.c_str());
+    std::exit(300);
+  }
+  int i = 0;
+  for (; i < kMaxPairs; ++i) {
+    double radius, rho;
+    if (std::fscanf(f, "%lf %lf", &radius, &rho) != 2) break;
+    if (radius < 0.0 || rho <= 0.0) break;
+    r[i] = radius;
+    lnRho[i] = std::log(rho);
+  }
+  std::fclose(f);
+  ND = i - 1;
+  if (ND < kMinPairs - 1) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "\n# Error: EDT1D::ReadTable, %s holds %d usable pairs (r, rho); a radial density "
+                 "needs at least %d with increasing r and positive rho: correct or regenerate the file\n",
+                 path.c_str(), i, kMinPairs);
+    std::exit(300);
+  }
+  if (report) std::fprintf(stderr, "(%s) ND = %d\n", path.c_str(), ND);
+}
+
+double EDT1D::Density(double radius) const {
+  if (radius <= 0.0) return 0.0;
+  int lo = 1, hi = ND;
+  do {
+    const int mid = (lo + hi) / 2;
+    if (radius >= r[mid]) lo = mid; else hi = mid;
+  } while (hi - lo != 1);
+  const int k = hi;
+  return std::exp(lnRho[k - 1] + (radius - r[k - 1]) * (lnRho[k] - lnRho[k - 1]) / (r[k] - r[k - 1]));
+}
+
+}  // namespace morvex

@@ -1,0 +1,257 @@
+// Radial and three-dimensional electron density tables: reading, refusing
+// unusable files, interpolation, periodic folding, and the shipped atomic densities.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/test_support.h"
+#include "target/edt1d.h"
+#include "target/edt3d.h"
+
+namespace morvex {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+constexpr double kBohr = 0.529177210903;  // angstrom
+
+// Points EDTDIR at a folder (with its trailing slash) for the life of the object.
+class DensityDir {
+ public:
+  explicit DensityDir(const std::string& dir) { setenv("EDTDIR", (dir + "/").c_str(), 1); }
+  ~DensityDir() { unsetenv("EDTDIR"); }
+};
+
+TEST(EDT1DTest, StopsAtTheFirstUnusablePair) {
+  struct Case {
+    const char* what;
+    const char* fifth;
+  } cases[] = {{"negative radius", "-1.0 0.5"}, {"zero density", "0.5 0.0"}, {"negative density", "0.5 -2"}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    DensityDir env(dir.Path());
+    dir.Write("t.den", std::string("0.1 1\n0.2 0.9\n0.3 0.8\n0.4 0.7\n") + c.fifth + "\n0.6 0.5\n");
+    EDT1D table;
+    table.ReadTable("t.den", 0);
+    EXPECT_EQ(table.ND, 3) << c.what;
+  }
+}
+
+TEST(EDT1DTest, InterpolatesLinearlyInLogRhoAndExtrapolates) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  // rho = 3 exp(-2 r) is linear in ln(rho): exact everywhere, also outside the table.
+  std::ostringstream text;
+  text.precision(17);
+  for (double r = 0.05; r < 2.0; r *= 1.3) text << r << " " << 3.0 * std::exp(-2.0 * r) << "\n";
+  dir.Write("exp.den", text.str());
+  EDT1D table;
+  table.ReadTable("exp.den", 0);
+  for (double r : {0.01, 0.0651, 0.2, 0.77, 1.5, 4.0}) {
+    EXPECT_NEAR(table.Density(r), 3.0 * std::exp(-2.0 * r), 1e-9 * std::exp(-2.0 * r) + 1e-12) << r;
+  }
+  EXPECT_EQ(table.Density(0.0), 0.0);
+  EXPECT_EQ(table.Density(-1.0), 0.0);
+}
+
+TEST(EDT1DDeathTest, MissingOrTooShortFilesEndTheRun) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  EDT1D table;
+  EXPECT_EXIT(table.ReadTable("absent.den", 0), testing::ExitedWithCode(300 & 0xFF),
+              "# Error: EDT1D::ReadTable, File \\(1D\\) not found: .*absent.den");
+  dir.Write("short.den", "0.1 1\n0.2 0.9\n0.3 0.8\n");
+  EXPECT_EXIT(table.ReadTable("short.den", 0), testing::ExitedWithCode(300 & 0xFF), "short.den holds 3 usable pairs");
+}
+
+// Electrons in a radial table as the program interpolates it: Simpson in ln r
+// from far below the first radius to the last one.
+double Electrons(const EDT1D& t) {
+  const double a = std::log(1e-7), b = std::log(t.r[t.ND]);
+  const int n = 20000;
+  const double h = (b - a) / n;
+  double sum = 0.0;
+  for (int i = 0; i <= n; ++i) {
+    const double r = std::exp(a + i * h);
+    const double f = 4.0 * M_PI * r * r * r * t.Density(r);
+    sum += f * (i == 0 || i == n ? 1 : (i % 2 != 0 ? 4 : 2));
+  }
+  return sum * h / 3.0;
+}
+
+TEST(ShippedDensitiesTest, EveryAtomHoldsItsElectrons) {
+  DensityDir env(std::string(MORVEX_SOURCE_DIR) + "/Tables");
+  for (int z = 1; z <= 92; ++z) {
+    char name[16];
+    std::snprintf(name, sizeof name, "N%02d.den", z);
+    EDT1D table;
+    table.ReadTable(name, 0);
+    EXPECT_GE(table.ND, 999) << name;
+    EXPECT_NEAR(table.r[0], 1e-4, 1e-9) << name;
+    EXPECT_NEAR(table.r[table.ND], 12.0, 1e-6) << name;
+    EXPECT_NEAR(Electrons(table), z, 0.01 * z) << name;
+  }
+}
+
+TEST(ShippedDensitiesTest, HydrogenIsTheExactGroundState) {
+  DensityDir env(std::string(MORVEX_SOURCE_DIR) + "/Tables");
+  EDT1D table;
+  table.ReadTable("N01.den", 0);
+  for (double r : {0.001, 0.05, 0.3, 1.0, 3.0, 8.0}) {
+    const double exact = std::exp(-2.0 * r / kBohr) / (M_PI * kBohr * kBohr * kBohr);
+    EXPECT_NEAR(table.Density(r) / exact, 1.0, 1e-4) << r;
+  }
+}
+
+// A 4 x 6 x 5 table of f(i, j, k) = 1 + i + 2 j + 3 k over a box of 2 x 3 x 4 A.
+EDT LinearTable() {
+  EDT t;
+  t.Init(2.0, 3.0, 4.0, 4, 6, 5);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 6; ++j)
+      for (int k = 0; k < 5; ++k) t.Set(i, j, k, 1.0 + i + 2 * j + 3 * k);
+  return t;
+}
+
+TEST(EDTTest, GridPointsAndInterpolation) {
+  EDT t = LinearTable();
+  EXPECT_EQ(t.size, 8 * 4 * 6 * 5);
+  EXPECT_EQ(t.stride1, 30);
+  EXPECT_EQ(t.stride2, 5);
+  // Point (i, j, k) sits at (-L/2 + i L/N, ...): the corner of the box is index 0.
+  EXPECT_DOUBLE_EQ(t.Density(-1.0, -1.5, -2.0), 1.0);
+  EXPECT_DOUBLE_EQ(t.Density(-1.0 + 0.5, -1.5 + 2 * 0.5, -2.0 + 3 * 0.8), 1.0 + 1 + 4 + 9);
+  // Between grid points the lookup is trilinear: a linear function comes back exactly.
+  const double x = -1.0 + 1.3 * 0.5, y = -1.5 + 2.6 * 0.5, z = -2.0 + 0.45 * 0.8;
+  EXPECT_NEAR(t.Density(x, y, z), 1.0 + 1.3 + 2 * 2.6 + 3 * 0.45, 1e-12);
+}
+
+TEST(EDTTest, FoldsPeriodically) {
+  EDT t = LinearTable();
+  const double points[][3] = {{0.1, 0.2, 0.3}, {-0.77, 1.1, -1.9}, {0.9, -1.4, 1.2}};
+  for (const auto& p : points) {
+    const double here = t.Density(p[0], p[1], p[2]);
+    for (int n : {-3, -1, 1, 2}) {
+      EXPECT_NEAR(t.Density(p[0] + n * 2.0, p[1], p[2]), here, 1e-9);
+      EXPECT_NEAR(t.Density(p[0], p[1] + n * 3.0, p[2]), here, 1e-9);
+      EXPECT_NEAR(t.Density(p[0], p[1], p[2] + n * 4.0), here, 1e-9);
+    }
+  }
+}
+
+TEST(EDTTest, NonPositiveValuesTakeTheLargestNeighbour) {
+  EDT t;
+  t.Init(1.0, 1.0, 1.0, 2, 2, 2);
+  for (int n = 0; n < 8; ++n) t.data[n] = 0.0;
+  EXPECT_EQ(t.Density(-0.25, -0.25, -0.25), 0.0);
+  t.Set(1, 1, 1, 5.0);
+  // Every other corner is 0 and so replaced by 5: the cell reads 5 throughout.
+  EXPECT_DOUBLE_EQ(t.Density(-0.3, -0.1, -0.45), 5.0);
+  EDT never;
+  EXPECT_EQ(never.Density(0.0, 0.0, 0.0), 0.0);
+}
+
+void WriteAscii(const TempDir& dir, const std::string& name, int values) {
+  std::ostringstream text;
+  text << "an electron density\nsecond header line\n2.0 4 3.0 6 4.0 5 rest of line\n";
+  for (int n = 0; n < values; ++n) text << 0.5 + n * 0.25 << (n % 7 == 6 ? "\n" : " ");
+  dir.Write(name, text.str());
+}
+
+TEST(EDTTest, AsciiTableIsReadAndStoredInBinary) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  WriteAscii(dir, "EDT_X", 120);
+  EDT t;
+  ASSERT_EQ(t.ReadTable3D("EDT_X", 1), 0);
+  EXPECT_EQ(t.N1, 4);
+  EXPECT_EQ(t.N2, 6);
+  EXPECT_EQ(t.N3, 5);
+  EXPECT_DOUBLE_EQ(t.Ly, 3.0);
+  EXPECT_DOUBLE_EQ(t.Get(1, 2, 3), 0.5 + (30 + 10 + 3) * 0.25);
+
+  const std::string bin = ReadFile(dir.File("EDT_X.lit"));
+  ASSERT_EQ(bin.size(), 301u + 8 * 120);
+  EXPECT_EQ(bin.rfind(" EDT File ( " + dir.File("EDT_X.lit") + " ) \n  LADO (A)   N_POINTS\n", 0), 0u);
+  EXPECT_NE(bin.find(" 2.000000 4\n 3.000000 6\n 4.000000 5 "), std::string::npos);
+  EXPECT_EQ(bin[300], '\n');
+  EXPECT_EQ(bin[299], ' ');
+
+  // The binary copy is preferred and gives the same table.
+  std::filesystem::remove(dir.File("EDT_X"));
+  EDT again;
+  ASSERT_EQ(again.ReadTable3D("EDT_X", 1), 0);
+  for (int n = 0; n < 120; ++n) EXPECT_EQ(again.data[n], t.data[n]);
+}
+
+TEST(EDTTest, TruncatedOrMissingTablesAreNotUsed) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  EDT none;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(none.ReadTable3D("EDT_Y", 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("# Error: EDT::ReadTable3D, File not found: " +
+                                                        dir.File("EDT_Y")),
+            std::string::npos);
+
+  WriteAscii(dir, "EDT_Y", 120);
+  EDT full;
+  ASSERT_EQ(full.ReadTable3D("EDT_Y", 1), 0);
+  std::filesystem::resize_file(dir.File("EDT_Y.lit"), 301 + 8 * 100);
+
+  // With the ASCII form present, the short binary is passed over and rewritten whole.
+  EDT t;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(t.ReadTable3D("EDT_Y", 1), 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("holds 800 of the 960 data bytes"), std::string::npos);
+  EXPECT_EQ(t.data[119], full.data[119]);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("EDT_Y.lit")), 301u + 960);
+
+  // Without it, a short binary means no table at all.
+  std::filesystem::resize_file(dir.File("EDT_Y.lit"), 301 + 8 * 100);
+  std::filesystem::remove(dir.File("EDT_Y"));
+  EDT u;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(u.ReadTable3D("EDT_Y", 1), 1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(u.Empty());
+
+  // An ASCII table that ends early is not used either.
+  WriteAscii(dir, "EDT_Z", 119);
+  EDT v;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(v.ReadTable3D("EDT_Z", 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("ends after 119 of its 120 values"), std::string::npos);
+}
+
+TEST(EDTDeathTest, UnwritableBinaryEndsTheRun) {
+  EDT t = LinearTable();
+  EXPECT_EXIT(t.SaveBinTable3D("/nonexistent-folder/EDT_Si"), testing::ExitedWithCode(301 & 0xFF),
+              "# Error: EDT::SaveBinTable3D, File not found: /nonexistent-folder/EDT_Si");
+}
+
+TEST(EDTTest, LongPathsKeepTheHeaderWithinItsBytes) {
+  TempDir dir;
+  const std::string deep = dir.File(std::string(150, 'd'));
+  std::filesystem::create_directories(deep + "/" + std::string(150, 'e'));
+  const std::string path = deep + "/" + std::string(150, 'e') + "/EDT_Long";
+  EDT t = LinearTable();
+  testing::internal::CaptureStderr();
+  t.SaveBinTable3D(path.c_str());
+  testing::internal::GetCapturedStderr();
+  const std::string bin = ReadFile(path + ".lit");
+  ASSERT_EQ(bin.size(), 301u + t.size);
+  EXPECT_EQ(bin[300], '\n');
+  EXPECT_NE(bin.find(" 2.000000 4\n 3.000000 6\n 4.000000 5 "), std::string::npos);
+  EXPECT_NE(bin.find("EDT_Long.lit ) \n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace morvex
