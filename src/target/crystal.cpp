@@ -11,10 +11,6 @@
 
 namespace morvex {
 
-const char LatticeTypeName[7][16] = {
-    "", "PRIMITIVE", "BODY CENTERED", "A END CENTERED", "B END CENTERED", "C END CENTERED", "FACE CENTERED",
-};
-
 namespace {
 
 constexpr double kDegree = 0.017453292519943295;  // radians

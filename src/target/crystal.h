@@ -8,11 +8,12 @@
 #include "core/list.h"
 #include "core/ranmar.h"
 #include "core/vector.h"
+#include "target/crystal_site.h"
 #include "target/edt3d.h"
 
 namespace morvex {
 
-// Bravais lattice of a basis site, as the input gives it.
+// Bravais lattice of a basis site, as the input gives it (printed by LatticeTypeName).
 enum LatticeType {
   PRIMITIVE = 1,
   BODY_CENTERED = 2,
@@ -21,9 +22,6 @@ enum LatticeType {
   C_END_CENTERED = 5,
   FACE_CENTERED = 6,
 };
-
-// Printed names of the lattice types, indexed by the type (entry 0 empty).
-extern const char LatticeTypeName[7][16];
 
 // Components below this (angstrom) count as zero; also the margin added to
 // path distances so that an atom just passed is not found again.
