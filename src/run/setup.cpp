@@ -8,7 +8,7 @@
 
 namespace morvex {
 
-void Simulation::Setup(int /*argc*/, char** /*argv*/, int /*buildTables*/, int /*openPlots*/) {
+void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*openPlots*/) {
   cellRange = 1.5;
   ghiLimit += 1.0862e-05;
   if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
@@ -17,6 +17,7 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int /*buildTables*/, int /
   Vector flat = FLAT;
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(gCrystalFrame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
+  if (buildTables) scattering.LoadTables();
   cascadeArea = 0.0;
   pathSum = 0.0;
   Sigma_0 = 0.0;

@@ -1,0 +1,60 @@
+// morvex-tables INPUT: reads the input as a worker does and prepares, ahead of
+// a run, every table that the workers would otherwise build on first use, so
+// that a farm of workers does not generate the same tables all at once.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "core/atom.h"
+#include "physics/table3d.h"
+#include "run/simulation.h"
+
+namespace morvex {
+namespace {
+
+Simulation gTablesSimulation;
+
+// The tables folder must exist before the first table is written there.
+void EnsureTablesFolder() {
+  const char* dir = TablesDirectory();
+  if (mkdir(dir, 0755) == 0) std::fprintf(stderr, "# Creating the tables folder %s\n", dir);
+  else if (errno != EEXIST)
+    std::fprintf(stderr, "# Error: morvex-tables, can't create the tables folder %s (%s): set TABLES3DDIR to a "
+                         "writable folder ending in '/'\n", dir, std::strerror(errno));
+}
+
+void PrintSpecies() {
+  const int n = AtomList.NumberOfElements();
+  std::fprintf(stderr, "# %d species:", n);
+  for (int i = 1; i <= n; ++i) {
+    const Species& s = AtomList.Goto(i);
+    std::fprintf(stderr, " %s (Z=%d, %g amu)", s.SymbolText(), s.Z, s.W);
+  }
+  std::fprintf(stderr, "\n");
+}
+
+// Nuclear scattering tables of every ordered species pair.
+void PrepareNuclearTables(Simulation& sim) {
+  std::fprintf(stderr, "# Nuclear scattering tables in %s\n", TablesDirectory());
+  sim.scattering.nuclear.PrepareAll();
+}
+
+}  // namespace
+}  // namespace morvex
+
+int main(int argc, char** argv) {
+  using namespace morvex;
+  Simulation& sim = gTablesSimulation;
+  sim.SetDefaults();
+  sim.ReadInput(argc, argv);
+  PrintSpecies();
+  EnsureTablesFolder();
+
+  // One call per family of tables.
+  PrepareNuclearTables(sim);
+
+  std::fprintf(stderr, "# Tables ready.\n");
+  return 0;
+}
