@@ -25,6 +25,10 @@ constexpr double kMetre = 1e10;                   // angstrom per metre
 constexpr double kStartDistance = 3e-10;          // m before the target atom
 constexpr double kStopDistance = 1e-9;            // m of separation that ends a trajectory
 constexpr double kStepLength = 1e-13;             // m the projectile moves per step
+// Closer than kStepLength * kStepsPerSeparation the step shrinks to this part
+// of the separation: hard collisions at MeV energies come within 1e-4
+// angstrom, far below a fixed step, and would gain or lose several percent.
+constexpr double kStepsPerSeparation = 50.0;
 // No repulsive trajectory of the grid comes near this many steps; reaching it
 // means the state went non-finite.
 constexpr long kMaxSteps = 100000000;
@@ -73,10 +77,12 @@ void TC::Trajectory(double E, double pAngstrom, float* out) {
   Vector r1(-kStartDistance, 0.0, p), r2 = NullVector;
   Vector v1 = A * std::sqrt(2.0 * energy / M1), v2 = NullVector;
   Vector a1 = NullVector, a2 = NullVector, p1 = NullVector, p2 = NullVector;
-  dt = kStepLength / v1.Norm();
+  const double speed = v1.Norm();
+  dt = kStepLength / speed;
   halfDt = 0.5 * dt;
   halfDt2 = 0.5 * dt * dt;
-  const double h = halfDt, h2 = halfDt2, step = dt;
+  const double inverseSpeed = 1.0 / speed;
+  double hPrevious = halfDt;  // half of the step that led to the current positions
   const double inverseM1 = 1.0 / M1, inverseM2 = 1.0 / M2;
   const double* phi = screening.phi;
   const double* dphi = screening.dphi;
@@ -109,11 +115,18 @@ void TC::Trajectory(double E, double pAngstrom, float* out) {
     // velocity of one step earlier delays the force by a step, which breaks
     // energy conservation by up to tens of percent in hard collisions.
     if (steps > 0) {
-      v1 += (p1 + a1) * h;
-      v2 += (p2 + a2) * h;
+      v1 += (p1 + a1) * hPrevious;
+      v2 += (p2 + a2) * hPrevious;
+    }
+    double step = dt, h2 = halfDt2;
+    if (dist < kStepLength * kStepsPerSeparation) {
+      // The relative speed never exceeds the initial speed in a repulsive potential.
+      step = dist / kStepsPerSeparation * inverseSpeed;
+      h2 = 0.5 * step * step;
     }
     r1 += v1 * step + a1 * h2;
     r2 += v2 * step + a2 * h2;
+    hPrevious = 0.5 * step;
     p1 = a1;
     p2 = a2;
     rPrev = dist;

@@ -1,0 +1,260 @@
+#include "physics/table3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "physics/scattering_integral.h"
+#include "run/simulation.h"
+#include "support/test_support.h"
+
+namespace morvex {
+namespace {
+
+using Values = std::function<void(double E, double p, double* v)>;
+
+// A table whose values are bilinear in (E, p) everywhere, so that bilinear
+// interpolation (and extrapolation) must reproduce them exactly.
+void Bilinear(double E, double p, double* v) {
+  v[0] = -(0.1 + 1e-7 * E + 0.01 * p + 1e-8 * E * p);
+  v[1] = 0.5 + 1e-6 * E * p;
+  v[2] = 0.3 + 0.1 * p;
+  v[3] = 0.9 * E - 0.01 * E * p;
+  v[4] = 0.05 * E + 0.02 * E * p;
+  v[5] = v[6] = 7.0;  // never interpolated
+}
+
+// Values that break every clamp of the lookup.
+void OutOfRange(double E, double, double* v) {
+  v[0] = 1.0;
+  v[1] = 0.0;
+  v[2] = 0.0;
+  v[3] = 1.2 * E;
+  v[4] = -1.0;
+  v[5] = v[6] = 0.0;
+}
+
+std::string AsciiTable(const Values& f, int numbers = kTableSize) {
+  std::string text(199, '%');
+  text += '\n';
+  const char head[] = "nE=72,nS=30,nV=7";
+  text.replace(0, sizeof(head), head, sizeof(head));
+  char line[64];
+  int written = 0;
+  for (int e = 0; e < kTableEnergies; ++e) {
+    for (int j = 0; j < kTableImpacts; ++j) {
+      double v[kTableValues];
+      f(kEnergyGrid[e], kImpactGrid[j], v);
+      for (int k = 0; k < kTableValues && written < numbers; ++k, ++written) {
+        std::snprintf(line, sizeof(line), "%.17g%c", v[k], k == kTableValues - 1 ? '\n' : ' ');
+        text += line;
+      }
+    }
+  }
+  return text;
+}
+
+// B and Si as the species of the run, and the tables folder in a temporary folder.
+class TableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    AtomList.Clear();
+    AtomList.Add(Species("B", 10.811, 5, 1480.0));
+    AtomList.Add(Species("Si", 28.086, 14, 645.0));
+    setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("TABLES3DDIR");
+    AtomList.Clear();
+  }
+  test::TempDir dir;
+};
+
+TEST_F(TableTest, NamesCarryThePotentialLetterAndBothAtomicNumbers) {
+  char name[32];
+  NuclearTableName(name, 5, 14);
+  EXPECT_STREQ(name, "Zel0514.dat");
+  gSpecificPotentials[14][5] = 3;
+  NuclearTableName(name, 14, 5);
+  EXPECT_STREQ(name, "Mel1405.dat");
+  gSpecificPotentials[14][5] = 0;
+  unsetenv("TABLES3DDIR");
+  EXPECT_STREQ(TablesDirectory(), "./Tables/");
+}
+
+TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  {
+    TBL t;
+    testing::internal::CaptureStderr();
+    t.LoadAll();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "# Found ... " + dir.Path() + "/Zel0505.dat\n");
+    ASSERT_NE(t.tables[0][0], nullptr);
+    EXPECT_EQ(t.tables[0][1], nullptr);
+    EXPECT_EQ(t.tables[1][0], nullptr);
+    EXPECT_EQ(t.tables[1][1], nullptr);
+  }
+  const std::string binary = test::ReadFile(dir.File("Zel0505.lit"));
+  ASSERT_EQ(binary.size(), 200u + 120960u);
+  EXPECT_EQ(binary.substr(0, 18), std::string("nE=72,n_S=30,nV=7\0", 18));
+  EXPECT_EQ(binary.find_first_not_of('%', 18), 199u);
+  EXPECT_EQ(binary[199], '\n');
+  double v[kTableValues];
+  Bilinear(kEnergyGrid[3], kImpactGrid[4], v);
+  double stored;
+  std::memcpy(&stored, binary.data() + 200 + (3 * 210 + 4 * 7 + 3) * 8, 8);
+  EXPECT_EQ(stored, v[3]);
+
+  TBL next;
+  testing::internal::CaptureStderr();
+  next.LoadAll();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "# Found " + dir.Path() + "/Zel0505.lit (100%) OK. \n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporary left
+}
+
+TEST_F(TableTest, LookupInterpolatesBilinearlyAndExtrapolatesBelowTheGrid) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  testing::internal::GetCapturedStderr();
+  const struct { double E, p; } points[] = {
+      {10.0, 0.0005},              // first grid point
+      {kEnergyGrid[30], kImpactGrid[13]},  // exact grid hit
+      {20.5, 0.02}, {333.0, 1.1}, {7e6, 4.5}, {8.2e6, 4.999},
+      {5.0, 0.0001}, {1.0, 0.0}, {0.1, -0.3},  // below the grid: extrapolated
+  };
+  for (const auto& q : points) {
+    double v[kTableValues];
+    Bilinear(q.E, q.p, v);
+    const NuclearCollision c = t.Lookup(1, 1, q.E, q.p);
+    SCOPED_TRACE(testing::Message() << "E=" << q.E << " p=" << q.p);
+    EXPECT_NEAR(c.x1, v[0], 1e-9 * std::abs(v[0]));
+    EXPECT_NEAR(c.x2, v[1], 1e-9 * std::abs(v[1]));
+    EXPECT_NEAR(c.cosRecoil, v[2], 1e-9);
+    EXPECT_NEAR(c.E1, v[3], 1e-9 * q.E);
+    EXPECT_NEAR(c.T, v[4], 1e-9 * q.E);
+    EXPECT_EQ(c.inelastic, 0.0);
+    EXPECT_EQ(c.inelastic2, 0.0);
+  }
+  // An exact hit reads the stored row itself.
+  const NuclearCollision hit = t.Lookup(1, 1, kEnergyGrid[30], kImpactGrid[13]);
+  EXPECT_EQ(hit.T, t.tables[0][0][30 * 210 + 13 * 7 + 4]);
+}
+
+TEST_F(TableTest, LookupClampsToPhysicalValues) {
+  dir.Write("Zel0514.dat", AsciiTable(OutOfRange));
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  testing::internal::GetCapturedStderr();
+  const NuclearCollision c = t.Lookup(1, 2, 1234.5, 0.7);
+  EXPECT_EQ(c.x1, 0.0);
+  EXPECT_DOUBLE_EQ(c.E1, 1234.5);  // never above E
+  EXPECT_EQ(c.T, 0.0);             // never negative
+}
+
+TEST_F(TableTest, BeyondTheLastIntervalEndsTheRun) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EXIT(t.Lookup(1, 1, 8254041.852, 0.5), testing::ExitedWithCode(407 & 0xFF),
+              "# Error: Maximum energy tabulated reached\n# E= 8.25404e\\+06 eV, p=0.5 angstroms\n# nE= 71, np=10\n");
+  EXPECT_EXIT(t.Lookup(1, 1, 1e7, 0.5), testing::ExitedWithCode(407 & 0xFF), "# nE= 71, np=10");
+  EXPECT_EXIT(t.Lookup(1, 1, 1000.0, 5.0), testing::ExitedWithCode(407 & 0xFF),
+              "# E= 1000 eV, p=5 angstroms\n# nE= 24, np=29");
+  EXPECT_EXIT(t.Lookup(1, 1, NAN, 0.5), testing::ExitedWithCode(407 & 0xFF), "Maximum energy");
+}
+
+TEST_F(TableTest, CutBinaryTableIsNotUsed) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  std::string binary = AsciiTable(Bilinear).substr(0, 200) + std::string(60000, '\0');
+  dir.Write("Zel0505.lit", binary);
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("# Found " + dir.Path() + "/Zel0505.lit (49%) incomplete: not used"), std::string::npos) << err;
+  EXPECT_NE(err.find("# Found ... " + dir.Path() + "/Zel0505.dat\n"), std::string::npos) << err;
+  EXPECT_EQ(test::ReadFile(dir.File("Zel0505.lit")).size(), 200u + 120960u);  // rewritten whole
+  double v[kTableValues];
+  Bilinear(kEnergyGrid[40], kImpactGrid[20], v);
+  EXPECT_EQ(t.tables[0][0][40 * 210 + 20 * 7 + 4], v[4]);
+}
+
+TEST_F(TableTest, CutAsciiTableIsNotUsed) {
+  dir.Write("Zel1414.dat", AsciiTable(Bilinear, 15000));
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find(dir.Path() + "/Zel1414.dat incomplete (15000 of 15120 values): not used"), std::string::npos)
+      << err;
+  EXPECT_EQ(t.tables[1][1], nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Zel1414.lit")));
+}
+
+TEST_F(TableTest, UnwritableBinaryTableEndsTheRun) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  TBL t;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(t.LoadASCII(0, 0, "Zel0505.dat"), 1);
+  testing::internal::GetCapturedStderr();
+  setenv("TABLES3DDIR", (dir.Path() + "/missing/").c_str(), 1);
+  EXPECT_EXIT(t.SaveBinary(0, 0, "Zel0505.dat"), testing::ExitedWithCode(301 & 0xFF), "# Error: TBL::SaveBinary\n");
+}
+
+// The first lookup of a pair without a table generates it. Its recoil energies
+// agree with the scattering integral, and energy is conserved from 100 eV on.
+TEST_F(TableTest, MissingTableIsGeneratedOnFirstUseAndObeysThePhysics) {
+  TBL t;
+  testing::internal::CaptureStderr();
+  const NuclearCollision c = t.Lookup(1, 2, 1000.0, 0.5);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("# Generating nuclear stopping table Zel0514.dat\n# Z1 = 5,Z2 = 14,W1 = 10.811,W2 = 28.086\n",
+                      0), 0u) << err.substr(0, 200);
+  EXPECT_NE(err.find("# Found ... " + dir.Path() + "/Zel0514.dat\n"), std::string::npos);
+  EXPECT_GT(c.T, 0.0);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Zel0514.lit")));  // made by the next start-up
+
+  // The file, read independently.
+  std::istringstream in(test::ReadFile(dir.File("Zel0514.dat")).substr(200));
+  std::vector<double> v(kTableSize);
+  for (double& x : v) ASSERT_TRUE(in >> x);
+  const test::ScreenedCoulomb pair{5, 14, 10.811, 28.086};
+  double worstEnergy = 0.0, worstRecoil = 0.0, lowEnergy = 0.0;
+  for (int e = 0; e < kTableEnergies; ++e) {
+    const double E = kEnergyGrid[e];
+    for (int j = 0; j < kTableImpacts; ++j) {
+      const double* entry = &v[e * kTableRow + j * kTableValues];
+      const double balance = std::abs(entry[3] + entry[4] - E) / E;
+      if (E < 100.0) {
+        lowEnergy = std::max(lowEnergy, balance);
+        continue;
+      }
+      worstEnergy = std::max(worstEnergy, balance);
+      EXPECT_LT(balance, 0.005) << "E=" << E << " p=" << kImpactGrid[j];
+      if (E > 1e6 || kImpactGrid[j] < 0.01) continue;
+      const double recoil = std::abs(entry[4] - pair.RecoilEnergy(E, kImpactGrid[j])) / pair.HeadOnMaximum(E);
+      worstRecoil = std::max(worstRecoil, recoil);
+      EXPECT_LT(recoil, 0.01) << "E=" << E << " p=" << kImpactGrid[j];
+    }
+  }
+  // Below 100 eV the potential energy at the 3 angstrom start adds a few percent.
+  EXPECT_LT(lowEnergy, 0.05);
+  RecordProperty("energy_balance", std::to_string(worstEnergy));
+  RecordProperty("recoil_deviation", std::to_string(worstRecoil));
+  RecordProperty("low_energy_balance", std::to_string(lowEnergy));
+}
+
+}  // namespace
+}  // namespace morvex
