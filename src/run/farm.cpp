@@ -150,19 +150,60 @@ void KillWorkers(const std::vector<int>& workers) {
   for (int tid : workers) pvm_kill(tid);
 }
 
+// The tag under which PVM tells the master that one of its workers has ended.
+constexpr int TAG_WORKER_EXIT = 7;
+
+// Asks PVM to report the end of every worker, so that a farm whose workers
+// all died (a missing table, a bad input) ends with a message instead of
+// waiting for ever.
+void WatchWorkers(std::vector<int>& workers) {
+  if (!workers.empty()) pvm_notify(PvmTaskExit, TAG_WORKER_EXIT, static_cast<int>(workers.size()), workers.data());
+}
+
+std::string PvmLogFile() {
+  const char* tmp = std::getenv("PVM_TMP");
+  return std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/pvml." + std::to_string(getuid());
+}
+
+// Waits for the next batch of a current worker and returns its sender.
+// Messages of the workers of an earlier simulation are dropped.
+int ReceiveResults(const std::vector<int>& workers, std::vector<int>& alive) {
+  for (;;) {
+    const int bufid = pvm_recv(-1, -1);
+    int bytes = 0, tag = 0, sender = 0;
+    pvm_bufinfo(bufid, &bytes, &tag, &sender);
+    if (tag == TAG_RESULTS && IsWorker(workers, sender)) return sender;
+    if (tag != TAG_WORKER_EXIT) continue;
+    int ended = 0;
+    pvm_upkint(&ended, 1, 1);
+    for (size_t i = 0; i < alive.size(); ++i) {
+      if (alive[i] == ended) {
+        alive.erase(alive.begin() + static_cast<long>(i));
+        break;
+      }
+    }
+    if (alive.empty()) {
+      std::cout.flush();
+      std::fprintf(stderr,
+                   "# Error: every worker of this simulation ended before its ions were merged. Their messages "
+                   "are in the PVM log %s; mend what they report (often a missing table folder or input file) "
+                   "and run again.\n",
+                   PvmLogFile().c_str());
+      pvm_exit();
+      std::exit(-1);
+    }
+  }
+}
+
 // Merges batches until the simulation has its number of implants.
-void BatchLoop(Simulation& sim, const std::vector<int>& workers) {
+void BatchLoop(Simulation& sim, std::vector<int>& workers) {
   PvmBuffer buffer;
+  std::vector<int> alive = workers;
+  WatchWorkers(workers);
   unsigned int batch = 0;
   do {
     sim.results.Clear();
-    int sender = 0;
-    // Results of the workers of an earlier simulation are dropped.
-    do {
-      const int bufid = pvm_recv(-1, TAG_RESULTS);
-      int bytes = 0, tag = 0;
-      pvm_bufinfo(bufid, &bytes, &tag, &sender);
-    } while (!IsWorker(workers, sender));
+    const int sender = ReceiveResults(workers, alive);
     UnpackResults(buffer, sim.results);
 
     pvm_recv(sender, TAG_DAMAGE_BATCH);
@@ -205,7 +246,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
   int k = 0;
   for (ImplantRecord& entry : gSimulationList) {
     sim.BeginSimulation(entry, k);
-    const std::vector<int> workers = StartWorkers(argc, argv);
+    std::vector<int> workers = StartWorkers(argc, argv);
     SendSeeds(sim, workers, k);
     BatchLoop(sim, workers);
     sim.EndSimulation(k + 1);
