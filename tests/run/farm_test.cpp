@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <regex>
@@ -106,6 +107,41 @@ TEST(Program, NoInputFileName) {
   const CommandResult r = RunCommand(std::string("'") + MORVEX_BINARY + "'", dir.Path());
   EXPECT_EQ(r.status, 300 & 0xFF);
   EXPECT_NE(r.err.find("# Error, I do not known the name of input file."), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+TEST_F(Farm, TwoSimulationsReadLoadTwiceAndSpawnTwoSets) {
+  dir_.Write("in.txt", "NumberOfImplants 3\nNextSimulation\nNumberOfImplants 2\n");
+  dir_.Write("load", ThisHost() + " 1\n");
+  const CommandResult r = Run();
+  EXPECT_EQ(r.status, 0) << r.err;
+  size_t first = r.out.find("# Total slaves started : 1\n");
+  ASSERT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("# Total slaves started : 1\n", first + 1), std::string::npos) << r.out;
+  const std::string total = ReadFile(dir_.File("Total_time"));
+  EXPECT_EQ(std::count(total.begin(), total.end(), '\n'), 1);
+}
+
+TEST_F(Farm, InterruptEndsTheSimulationAndStillWritesTotalTime) {
+  dir_.Write("in.txt", "NumberOfImplants 2000000000\nNextSimulation\n");
+  dir_.Write("load", ThisHost() + " 1\n");
+  const std::string command = env_ + "'" + std::string(MORVEX_BINARY) +
+                              "' in.txt > out.txt 2> err.txt & pid=$!; "
+                              "for i in $(seq 1 600); do grep -q 'Total slaves started' out.txt && break; sleep 0.1; done; "
+                              "sleep 1; kill -INT $pid; wait $pid";
+  const CommandResult r = RunCommand(command, dir_.Path());
+  EXPECT_EQ(r.status, 0) << ReadFile(dir_.File("err.txt"));
+  const std::string out = ReadFile(dir_.File("out.txt"));
+  EXPECT_NE(out.find("Exiting PVM processes: be patient\n"), std::string::npos) << out;
+  // The second simulation is skipped: one set of workers only.
+  const size_t first = out.find("# Total slaves started");
+  EXPECT_EQ(out.find("# Total slaves started", first + 1), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Total_time")));
 }
 
 }  // namespace
