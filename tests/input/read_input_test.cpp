@@ -169,3 +169,25 @@ TEST(ReadInput, OutputFolderAndHistogramName) {
 
 }  // namespace
 }  // namespace morvex
+
+namespace morvex {
+namespace {
+
+// The program reads its input before it touches the farm.
+TEST(ReadInputProgram, InputErrorsEndTheProgram) {
+  struct Case { const char* text; int status; const char* message; };
+  for (const Case& c : {Case{"Therm on", 602, "# Boolean error (Therm) in: t.in\n"},
+                        Case{"RS0 1 2 3 4 5 6 0.0", 601, "MAXLAYER = 5\n"},
+                        Case{"ABC 0 0 1", 500, "# Error: You must define de Y axe with FLAT token\n"}}) {
+    SCOPED_TRACE(c.text);
+    test::TempDir dir;
+    dir.Write("t.in", c.text);
+    dir.Write("load", "");
+    const test::CommandResult r = test::RunCommand(std::string("'") + MORVEX_BINARY + "' t.in", dir.Path());
+    EXPECT_EQ(r.status, c.status & 0xFF);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace morvex

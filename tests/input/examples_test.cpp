@@ -1,0 +1,82 @@
+// The example inputs: their notes hide no keyword, every keyword line is read,
+// and the report of one of them matches a fixture written from the report's formats.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "input/input_fixture.h"
+
+namespace morvex {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+const std::string kExamples = std::string(MORVEX_SOURCE_DIR) + "/examples/";
+
+std::set<std::string> KeywordNames() {
+  Simulation sim;
+  ImplantRecord implant;
+  Input in("unused");
+  RegisterKeywords(in, sim, implant);
+  std::set<std::string> names;
+  for (const Token& t : in.Keywords()) names.insert(t.name);
+  return names;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream is(text);
+  for (std::string line; std::getline(is, line);) lines.push_back(line);
+  return lines;
+}
+
+struct Example { const char* file; int species, layers, simulations; };
+
+TEST(Examples, NotesHideNoKeywordAndEveryKeywordLineIsRead) {
+  const std::set<std::string> names = KeywordNames();
+  ASSERT_EQ(names.size(), 84u);
+  for (const Example& e : {Example{"B_Si_7tilt.in", 2, 1, 1}, Example{"B_Si_channel.in", 2, 1, 1},
+                           Example{"As_Si.in", 2, 1, 1}, Example{"B_SiGe_on_Si.in", 3, 2, 1},
+                           Example{"B_Si_amorphous_cap.in", 2, 2, 1}, Example{"As_Si_dose_split.in", 2, 1, 3}}) {
+    SCOPED_TRACE(e.file);
+    const std::string text = ReadFile(kExamples + e.file);
+    ASSERT_FALSE(text.empty());
+    int keywordLines = 0;
+    for (const std::string& line : Lines(text)) {
+      std::istringstream words(line);
+      std::string first;
+      if (!(words >> first)) continue;
+      if (first[0] == '#') {
+        for (std::string w = first; words >> w;) EXPECT_EQ(names.count(w), 0u) << "note word " << w;
+      } else {
+        EXPECT_EQ(names.count(first), 1u) << "not a keyword: " << first;
+        ++keywordLines;
+      }
+    }
+    EXPECT_EQ(test::Parse(text)->count, keywordLines);
+    TempDir dir;
+    test::ReadInputIn(dir, text);
+    EXPECT_EQ(AtomList.NumberOfElements(), e.species);
+    EXPECT_EQ(gLayerList.NumberOfElements(), e.layers);
+    EXPECT_EQ(gSimulationList.NumberOfElements(), e.simulations);
+  }
+}
+
+TEST(Examples, ReportOfTheTiltedBoronImplant) {
+  TempDir dir;
+  test::ReadInputIn(dir, ReadFile(kExamples + "B_Si_7tilt.in"), "B_Si_7tilt.in");
+  const std::vector<std::string> got = Lines(ReadFile(dir.File("DB_Si_7tilt.in/Parameters.out")));
+  const std::vector<std::string> want =
+      Lines(ReadFile(std::string(MORVEX_SOURCE_DIR) + "/tests/input/fixtures/B_Si_7tilt.Parameters.out"));
+  ASSERT_FALSE(want.empty());
+  for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    EXPECT_EQ(i < got.size() ? got[i] : "<missing>", i < want.size() ? want[i] : "<extra>") << "line " << i + 1;
+  }
+}
+
+}  // namespace
+}  // namespace morvex
