@@ -173,7 +173,8 @@ TEST(ReadInput, OutputFolderAndHistogramName) {
 namespace morvex {
 namespace {
 
-// The program reads its input before it touches the farm.
+// The program reads its input before it needs a PVM daemon (PVM itself refuses
+// root unless allowed, which only matters on a root CI machine).
 TEST(ReadInputProgram, InputErrorsEndTheProgram) {
   struct Case { const char* text; int status; const char* message; };
   for (const Case& c : {Case{"Therm on", 602, "# Boolean error (Therm) in: t.in\n"},
@@ -183,7 +184,7 @@ TEST(ReadInputProgram, InputErrorsEndTheProgram) {
     test::TempDir dir;
     dir.Write("t.in", c.text);
     dir.Write("load", "");
-    const test::CommandResult r = test::RunCommand(std::string("'") + MORVEX_BINARY + "' t.in", dir.Path());
+    const test::CommandResult r = test::RunCommand(std::string("PVM_ALLOW_ROOT=1 '") + MORVEX_BINARY + "' t.in", dir.Path());
     EXPECT_EQ(r.status, c.status & 0xFF);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
