@@ -1,0 +1,209 @@
+#include "physics/inel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/atom.h"
+#include "core/check.h"
+#include "physics/binary_table.h"
+#include "physics/table3d.h"
+
+namespace morvex {
+
+Inel gInel;
+
+namespace {
+
+constexpr double kScreeningPerAngstrom = 200.0;
+constexpr double kFirstR = 0.001;       // angstrom
+constexpr double kRStep = 0.015;        // angstrom
+constexpr double kIntegrationStep = 0.02;
+constexpr double kIntegrationEnd = 30.0;
+// Stands in for an integral whose lower end lies beyond its upper end.
+constexpr double kEmptyIntegral = 1e-10;
+// Thomas-Fermi reduced radius per (Z^(1/3) angstrom): 1 / (0.8853 a0).
+constexpr double kReducedRadius = 2.1344602627814626;
+// Friction prefactor: turns Z^2 times the integral into SI units (J s / m^2).
+constexpr double kFrictionScale = 7.549079e-15;
+// E (eV) / M (amu) to the squared velocity in Bohr velocities.
+constexpr double kEnergyToBohrVelocity2 = 4.0028650643040303e-05;
+constexpr double kBohrVelocity = 2187690.0;  // m/s
+constexpr double kAngstrom = 1e-10;          // m
+constexpr double kJouleInEv = 6.241506363094028e+18;
+constexpr int kCannotWrite = 301;
+constexpr int kNoMemory = 302;
+constexpr int kBeyondTables = 504;
+constexpr int kPathSteps = 6;
+
+// Universal screening function of the reduced distance x.
+double UniversalScreening(double x) {
+  return 0.18179 * std::exp(-3.2 * x) + 0.50986 * std::exp(-0.9423 * x) + 0.28018 * std::exp(-0.4029 * x) +
+         0.02817 * std::exp(-0.2016 * x);
+}
+
+double UniversalScreeningLength(double z1, double z2) {
+  return 0.4683766 / (std::pow(z1, 0.23) + std::pow(z2, 0.23));
+}
+
+// Velocity in Bohr velocities of an atom of mass M (amu) and energy E (eV); 0 when E <= 0.
+double BohrVelocity(double E, double M) { return E > 0.0 ? std::sqrt(E * kEnergyToBohrVelocity2 / M) : 0.0; }
+
+// Loss rate of friction X at velocity Y (Bohr velocities): X v at low velocity, X 0.7 / v at high velocity.
+double LossRate(double X, double Y) {
+  if (Y <= 0.0) return 0.0;
+  const double v = Y * kBohrVelocity;
+  const double c = 0.7 / v;
+  const double e = std::exp(-2.0408163265306127 * Y * Y);
+  const double w = 2.0 * e / (1.0 + e * e);
+  return X * (c + w * (v - c));
+}
+
+}  // namespace
+
+Inel::~Inel() {
+  for (auto& row : Tables)
+    for (double*& t : row) {
+      std::free(t);
+      t = nullptr;
+    }
+}
+
+std::string Inel::FileName(int zl, int zh) {
+  char name[64];
+  std::snprintf(name, sizeof name, "InelLocal_%02d_%02d.dat", zl, zh);
+  return std::string(TablesDirectory()) + name;
+}
+
+void Inel::PrepareScreening(int ih, int il, double zh, double zl) {
+  if (screeningPair_[0] == ih && screeningPair_[1] == il) return;
+  ScreeningLength = UniversalScreeningLength(zh, zl);
+  const double a = UniversalScreeningLength(ih, il);
+  for (int i = 0; i < kScreeningPoints; ++i) Screening[i] = UniversalScreening(i / kScreeningPerAngstrom / a);
+  screeningPair_[0] = ih;
+  screeningPair_[1] = il;
+}
+
+double Inel::ScreeningAt(double r) const {
+  const int j = static_cast<int>(r * kScreeningPerAngstrom);
+  if (j >= kScreeningPoints - 2) return 0.0;
+  return Screening[j] + (Screening[j + 1] - Screening[j]) * (r * kScreeningPerAngstrom - j);
+}
+
+// The sum of Phi(x a)^2 / x dx from x0 to 30 of one atom of the pair.
+double Inel::HalfIntegral(double x0) const {
+  if (x0 >= kIntegrationEnd) return kEmptyIntegral;
+  double sum = 0.0;
+  for (int n = 0;; ++n) {
+    const double x = x0 + n * kIntegrationStep;
+    if (x >= kIntegrationEnd) break;
+    const double phi = ScreeningAt(x * ScreeningLength);
+    sum += phi * phi / x * kIntegrationStep;
+  }
+  return sum;
+}
+
+double Inel::Friction(double R, double Z1, double Z2) {
+  const double zh = std::max(Z1, Z2);
+  const double zl = std::min(Z1, Z2);
+  PrepareScreening(static_cast<int>(zh), static_cast<int>(zl), zh, zl);
+  // Fraction of R between the heavier nucleus and the surface that divides the pair.
+  const double f = 1.0 / (std::pow(zl / zh, 1.0 / 6.0) + 1.0);
+  const double Sh = HalfIntegral(std::cbrt(zh) * f * R * kReducedRadius);
+  const double Sl = HalfIntegral(std::cbrt(zl) * (1.0 - f) * R * kReducedRadius);
+  return (Sh * zh * zh + Sl * zl * zl) * kFrictionScale;
+}
+
+const double* Inel::Table(double Z1, double Z2) {
+  const double zh = std::max(Z1, Z2);
+  const double zl = std::min(Z1, Z2);
+  const int ih = static_cast<int>(zh);
+  const int il = static_cast<int>(zl);
+  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
+  if (Tables[ih][il] != nullptr) return Tables[ih][il];
+  double* t = static_cast<double*>(std::malloc(sizeof(double) * kEntries));
+  if (t == nullptr) Fatal(kNoMemory, "# Error: Inel::FFF, No memory\n");
+  const std::string path = FileName(il, ih);
+  bool complete = false;
+  const bool opened = ReadBinaryTable(path, t, sizeof(double) * kEntries, complete);
+  if (opened && complete) {
+    std::cerr << "# Reading " << path << std::endl;
+  } else {
+    if (opened) std::cerr << "# Ignoring " << path << ": not a complete friction table, making it again" << std::endl;
+    std::cerr << "# Generating     local inelastic stopping table, Z1 = " << zh << ", Z2 = " << zl << " : ";
+    for (int i = 0; i < kEntries; ++i) t[i] = Friction(kFirstR + kRStep * i, zh, zl);
+    std::cerr << kEntries << std::endl;
+    if (!WriteBinaryTable(path, t, sizeof(double) * kEntries)) {
+      std::cout.flush();
+      std::cerr << "# Error: Inel::FFF, Can't write in " << path << std::endl;
+      std::exit(kCannotWrite);
+    }
+  }
+  Tables[ih][il] = t;
+  return t;
+}
+
+double Inel::FFF(double R, double Z1, double Z2) {
+  const int ih = static_cast<int>(std::max(Z1, Z2));
+  const int il = static_cast<int>(std::min(Z1, Z2));
+  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
+  const double* t = Tables[ih][il];
+  if (t == nullptr) t = Table(Z1, Z2);
+  // The grid is read as k x 0.015 angstrom.
+  const int k = static_cast<int>(R * 66.66666666666667);
+  if (k <= kEntries - 2) return t[k] + (t[k + 1] - t[k]) * (R * 1000.0 * 0.06666666666666667 - k);
+  return Friction(R, Z1, Z2);
+}
+
+double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1, double L,
+                 double Z2, const Vector& O2, const Vector& A2, const Vector& D2, const Vector& dout) {
+  if (!(L > 0.0)) return 0.0;
+  const double s = L / kPathSteps;
+  // Incoming path: the energy changes linearly from E0 towards E1.
+  double Q = 0.0;
+  Vector p = P0;
+  Vector q = O2;
+  const Vector moveStep = d * s;
+  const Vector partnerStep = (A2 - O2) / kPathSteps;
+  for (int n = 0; n < kPathSteps; ++n) {
+    const double t = n * s;
+    const double X = gInel.FFF((q - p).Norm(), Z1, Z2);
+    Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
+    p += moveStep;
+    q += partnerStep;
+  }
+  // Outgoing path at the velocity of E0, from the end points of the incoming one.
+  double I = 0.0;
+  p = P0 + d * L;
+  q = A2;
+  const Vector outStep = dout * s;
+  const Vector partnerOut = D2.Normalized() * (A2 - O2).Norm() / kPathSteps;
+  const double Y0 = BohrVelocity(E0, M1);
+  for (int n = 0; n < kPathSteps; ++n) {
+    I += LossRate(gInel.FFF((q - p).Norm(), Z1, Z2), Y0);
+    p += outStep;
+    q += partnerOut;
+  }
+  return s * (Q + I) * kAngstrom * kJouleInEv;
+}
+
+void CheckFrictionSpecies() {
+  for (const Species& s : AtomList) {
+    if (s.Z >= 1 && s.Z < Inel::kMaxZ) continue;
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "# Error: Inel, the species %s has atomic number %d, beyond the local inelastic loss tables "
+                  "(atomic numbers 1 to %d); use a lighter element or leave it out of the input\n",
+                  s.SymbolText(), static_cast<int>(s.Z), Inel::kMaxZ - 1);
+    Fatal(kBeyondTables, message);
+  }
+}
+
+void MakeFrictionTables() {
+  for (const Species& a : AtomList)
+    for (const Species& b : AtomList) gInel.Table(a.Z, b.Z);
+}
+
+}  // namespace morvex

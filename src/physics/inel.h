@@ -1,0 +1,63 @@
+// Local inelastic loss: the energy a moving atom gives to the electrons of a
+// collision partner, from a friction function of the internuclear distance,
+// tabulated once per pair of atomic numbers (memory and file) and integrated
+// along the paths of both atoms. Distances in angstrom, energies in eV, masses in amu.
+#pragma once
+
+#include <string>
+
+#include "core/vector.h"
+
+namespace morvex {
+
+class Inel {
+ public:
+  static constexpr int kMaxZ = 60;          // atomic numbers 0 to 59
+  static constexpr int kEntries = 1000;     // R_i = 0.001 + 0.015 i angstrom
+  static constexpr int kScreeningPoints = 1000;  // 200 per angstrom from r = 0
+
+  Inel() = default;
+  ~Inel();
+  Inel(const Inel&) = delete;
+  Inel& operator=(const Inel&) = delete;
+
+  // Friction function of the pair at internuclear distance R (angstrom);
+  // Z1 and Z2 in either order. Makes or reads the pair's table on first use.
+  double FFF(double R, double Z1, double Z2);
+
+  // The friction table of the pair, made or read on first use.
+  const double* Table(double Z1, double Z2);
+  // F(R) computed from its integral rather than the table.
+  double Friction(double R, double Z1, double Z2);
+
+  // Table file of the pair, smaller atomic number first.
+  static std::string FileName(int zl, int zh);
+
+ private:
+  // Fills Screening and ScreeningLength for the pair, when another pair holds them.
+  void PrepareScreening(int ih, int il, double zh, double zl);
+  double ScreeningAt(double r) const;
+  double HalfIntegral(double x0) const;
+
+  double* Tables[kMaxZ][kMaxZ] = {};
+  double Screening[kScreeningPoints] = {};  // universal screening function of the pair at r = 0.005 i A
+  double ScreeningLength = 0.0;            // angstrom
+  int screeningPair_[2] = {-1, -1};
+};
+
+extern Inel gInel;
+
+// Local inelastic loss (eV) of one partner in a collision: the moving atom
+// (Z1, M1 in amu) comes from P0 along the unit d over L angstrom with energies
+// E0 to E1 (eV) and leaves along the unit dout; the partner Z2 goes from O2 to A2
+// and leaves along D2 (not necessarily unit, null for none).
+double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1, double L,
+                 double Z2, const Vector& O2, const Vector& A2, const Vector& D2, const Vector& dout);
+
+// Refuses, at start-up, species whose atomic number lies beyond the friction tables.
+void CheckFrictionSpecies();
+
+// Makes (or reads) the friction tables of every pair of species of the run.
+void MakeFrictionTables();
+
+}  // namespace morvex

@@ -1,0 +1,204 @@
+#include "physics/stopping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "core/atom.h"
+#include "core/check.h"
+#include "physics/binary_table.h"
+#include "physics/table3d.h"
+#include "run/implant_record.h"
+#include "target/layer_record.h"
+
+namespace morvex {
+
+// Owned by the run: the chosen models and the RS0 of the current layer.
+extern int gStoppingModel;
+extern int gIonizationModel;
+extern double gCurrentRS0;
+
+STP gSTP;
+
+namespace {
+
+constexpr double kHartreePerBohrInEvPerAngstrom = 51.42;
+// Fermi wave number kF = (9 pi / 4)^(1/3) / rs, 1/bohr.
+constexpr double kFermiWaveNumberTimesRs = 1.919158292678;
+// chi^2 = 1 / (pi kF) = 0.16586 rs.
+constexpr double kChiSquaredPerRs = 0.1658591099016;
+constexpr double kEuler = 2.718281828;
+constexpr std::size_t kTableBytes = sizeof(double) * STP::kRows * STP::kColumns;
+// Exit statuses of table failures.
+constexpr int kCannotWrite = 301;
+constexpr int kNoMemory = 302;
+// Input that the tables cannot hold.
+constexpr int kBeyondTables = 504;
+
+double Clamped(double q) { return q < 0.0 ? 0.0 : q; }
+
+}  // namespace
+
+double ZBLIonization(double y) {
+  return Clamped(1.0 - std::exp(0.803 * std::pow(y, 0.3) - 1.3167 * std::pow(y, 0.6) - 0.38157 * y -
+                                0.008983 * y * y));
+}
+
+double BKIonization(double y) { return Clamped(1.0 - std::exp(-0.92 * y)); }
+
+double CGJIonization(double y) { return Clamped(1.0 - std::exp(-0.95 * (y - 0.07))); }
+
+double MPIonization(double y) {
+  return Clamped(y >= 0.6 ? 1.0 - std::exp(-2.0 * (y - 0.3483)) : 1.1111111 * y * y);
+}
+
+double ProtonStopping(double v, double rs) {
+  const double chi2 = kChiSquaredPerRs * rs;
+  const double kF = kFermiWaveNumberTimesRs / rs;
+  const double wp = std::sqrt(3.0 / (rs * rs * rs));  // plasma frequency, hartree
+  const double g = 1.0 / (1.0 - chi2 / 3.0);
+  // Friction coefficient of the low-velocity (linear in v) branch.
+  double D = 1.644 * std::exp(-(rs - 2.197) * (rs - 2.197) * 0.06329113924050632) * g * g *
+             (std::log((1.0 + 2.0 * chi2 / 3.0) / chi2) - (1.0 - chi2 / 3.0) / (1.0 + 2.0 * chi2 / 3.0)) *
+             0.21220659076148535 * kF;
+  // Above the switch velocity the Bethe-like high-velocity branch caps it.
+  if (v >= std::sqrt(wp * 0.5 * kEuler)) {
+    const double B = std::log(2.0 * v * v / wp) * wp * wp * kF / (v * v * v);
+    D = std::min(D, B);
+  }
+  return D * kHartreePerBohrInEvPerAngstrom * v / kF;
+}
+
+double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE) {
+  const double Sp = ProtonStopping(v, rs);
+  if (Z1 < 2.0) return Sp;
+  // Velocity of the ion relative to the electrons that screen it.
+  double vr;
+  if (kE < v) {
+    vr = v * (1.0 + 0.2 * kE * kE / (v * v));
+  } else {
+    const double u = v / kE;
+    vr = 0.75 * kE * (1.0 + (2.0 / 3.0) * u * u - (1.0 / 15.0) * u * u * u * u);
+  }
+  const double y = vr / std::pow(Z1, 0.6666666);
+  const double q = IonizationModels[gIonizationModel].function(y);
+  const double N = 1.0 - q;  // fraction of bound electrons
+  const double J = 0.4801 * std::pow(N, 0.666666) / (std::pow(Z1, 0.333333) * (1.0 - 0.143 * N)) * 4.0 / rE;
+  const double gamma = q + 0.5 * N * std::log(1.0 + J * J);
+  return Sp * (Z1 * gamma) * (Z1 * gamma);
+}
+
+double LocalDensityStopping(double v, double Z1, double rs) {
+  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / rs, rs);
+}
+
+double MeanDensityStopping(double v, double Z1, double rs) {
+  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / gCurrentRS0, gCurrentRS0);
+}
+
+double NoStopping(double, double, double) { return 0.0; }
+
+const StoppingModelEntry StoppingModels[kNumberOfStoppingModels] = {
+    {"None", "No stopping", NoStopping},
+    {"ZBL", "BK stopping", LocalDensityStopping},
+    {"Our", "Our model", MeanDensityStopping},
+    {"?", "This help", NoStopping},
+};
+
+const IonizationModelEntry IonizationModels[kNumberOfIonizationModels] = {
+    {"ZBL", "ZBL ionization", ZBLIonization},
+    {"BK", "BK  ionization", BKIonization},
+    {"CGJ", "CGJ ionization", CGJIonization},
+    {"MP", "MP  ionization", MPIonization},
+};
+
+STP::~STP() { FreeTables(); }
+
+double STP::ModelStopping(double v, double Z1, double rs) {
+  return StoppingModels[gStoppingModel].function(v, Z1, rs);
+}
+
+std::string STP::FileName(int z) {
+  char name[96];
+  std::snprintf(name, sizeof name, "InelNonLocal%02d_%02d_%02d_%04.2f.dat", z, gStoppingModel, gIonizationModel,
+                gCurrentRS0);
+  return std::string(TablesDirectory()) + name;
+}
+
+const double* STP::Table(int z, int layer) {
+  MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers, "0 <= Z1 < 104 && 0 <= layer < 5",
+                     "stopping.cpp");
+  if (tables_[z][layer] != nullptr) return tables_[z][layer];
+  double* t = static_cast<double*>(std::malloc(kTableBytes));
+  if (t == nullptr) Fatal(kNoMemory, "#Error: STP::Stopping, No memory\n");
+  const std::string path = FileName(z);
+  bool complete = false;
+  const bool opened = ReadBinaryTable(path, t, kTableBytes, complete);
+  if (opened && complete) {
+    std::cerr << "# Reading " << path << std::endl;
+  } else {
+    if (opened) std::cerr << "# Ignoring " << path << ": not a complete stopping table, making it again" << std::endl;
+    std::cerr << "# Generating non-local inelastic stopping table Z = " << z;
+    for (int i = 0; i < kRows; ++i) {
+      const double rs = kFirstAbscissa + kRsStep * i;
+      double* row = t + i * kColumns;
+      for (int j = 0; j < kColumns; ++j) row[j] = ModelStopping(kFirstAbscissa + kVelocityStep * j, z, rs);
+    }
+    std::cerr << std::endl;
+    if (!WriteBinaryTable(path, t, kTableBytes)) {
+      std::cout.flush();
+      std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
+      std::exit(kCannotWrite);
+    }
+  }
+  tables_[z][layer] = t;
+  return t;
+}
+
+void STP::FreeTables() {
+  for (auto& row : tables_)
+    for (double*& t : row) {
+      std::free(t);
+      t = nullptr;
+    }
+}
+
+void CheckStoppingSpecies() {
+  for (const Species& s : AtomList) {
+    if (s.Z >= 0 && s.Z < STP::kMaxZ) continue;
+    char message[300];
+    std::snprintf(message, sizeof message,
+                  "# Error: STP, the species %s has atomic number %d, beyond the electronic stopping tables "
+                  "(atomic numbers 0 to %d); use a lighter element or leave it out of the input\n",
+                  s.SymbolText(), static_cast<int>(s.Z), STP::kMaxZ - 1);
+    Fatal(kBeyondTables, message);
+  }
+}
+
+void MakeStoppingTables() {
+  gSTP.FreeTables();
+  const int layers = std::clamp(gLayerList.NumberOfElements(), 1, STP::kMaxLayers);
+  const int savedLayer = gCurrentLayerIndex;
+  const double savedRS0 = gCurrentRS0;
+  for (const ImplantRecord& entry : gSimulationList) {
+    for (int p = 0; p < 10; ++p) {
+      int species = entry.projectiles[p];
+      if (p == 0 && species == 0) species = entry.implantedAtom;  // no list: the implanted atom
+      if (species == 0) break;
+      const int z = AtomList.Goto(species).Z;
+      for (int layer = 0; layer < layers; ++layer) {
+        gCurrentLayerIndex = layer;
+        gCurrentRS0 = entry.RS0[layer];
+        gSTP.Table(z, layer);
+      }
+    }
+    gSTP.FreeTables();
+  }
+  gCurrentLayerIndex = savedLayer;
+  gCurrentRS0 = savedRS0;
+}
+
+}  // namespace morvex

@@ -1,0 +1,124 @@
+// Non-local electronic stopping: the stopping force of an ion in an electron
+// gas (proton stopping times the square of the ion's effective charge), with
+// its choice of models, tabulated per projectile and layer over velocity and
+// one-electron radius. Velocities in Bohr velocities, rs in bohr, forces in eV/A.
+#pragma once
+
+#include <string>
+
+#include "core/check.h"
+
+namespace morvex {
+
+// Index of the layer the moving atom is in (owned by the run).
+extern int gCurrentLayerIndex;
+
+// A stopping model: force in eV/A at velocity v (Bohr velocities) and rs (bohr).
+using StoppingFunction = double (*)(double v, double Z1, double rs);
+// An ionization model: ionized fraction q of the ion at reduced velocity y.
+using IonizationFunction = double (*)(double y);
+
+struct StoppingModelEntry {
+  char name[10];
+  char description[82];
+  StoppingFunction function;
+};
+
+struct IonizationModelEntry {
+  char name[10];
+  char description[82];
+  IonizationFunction function;
+};
+
+constexpr int kNumberOfStoppingModels = 4;
+constexpr int kNumberOfIonizationModels = 4;
+// Index order is part of the table file names.
+extern const StoppingModelEntry StoppingModels[kNumberOfStoppingModels];
+extern const IonizationModelEntry IonizationModels[kNumberOfIonizationModels];
+
+// Ionization fractions, each clamped below at 0.
+double ZBLIonization(double y);
+double BKIonization(double y);
+double CGJIonization(double y);
+double MPIonization(double y);
+
+// Stopping of a proton in an electron gas of radius rs, eV/A.
+double ProtonStopping(double v, double rs);
+// Proton stopping at the local rs times (Z1 gamma)^2, gamma the effective charge
+// fraction of an ion screened by an electron gas of Fermi wave number kE (1/bohr)
+// and radius rE (bohr), with the chosen ionization model. Z1 < 2 gives the proton stopping.
+double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE);
+
+// Model "ZBL": the ion is screened by the local electron gas.
+double LocalDensityStopping(double v, double Z1, double rs);
+// Model "Our": the ion is screened by the mean valence gas of the layer (its RS0).
+double MeanDensityStopping(double v, double Z1, double rs);
+// Models "None" and "?".
+double NoStopping(double v, double Z1, double rs);
+
+// The stopping of the chosen models, interpolated from a table per projectile
+// and layer; one instance per process, gSTP.
+class STP {
+ public:
+  static constexpr int kMaxZ = 104;       // projectiles 0 to 103
+  static constexpr int kMaxLayers = 5;
+  static constexpr int kRows = 300;       // rs_i = 0.001 + 0.02 i, bohr
+  static constexpr int kColumns = 2750;   // v_j = 0.001 + 0.002 j, Bohr velocities
+  static constexpr double kRsStep = 0.02;
+  static constexpr double kVelocityStep = 0.002;
+  static constexpr double kFirstAbscissa = 0.001;
+
+  STP() = default;
+  ~STP();
+  STP(const STP&) = delete;
+  STP& operator=(const STP&) = delete;
+
+  // Stopping force (eV/A) of projectile Z1 in the current layer, for the chosen
+  // models and the layer's RS0; makes or reads the table on first use.
+  double Stopping(double v, double Z1, double rs) {
+    const int z = static_cast<int>(Z1);
+    const int layer = gCurrentLayerIndex;
+    MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers,
+                       "0 <= Z1 < 104 && 0 <= layer < 5", "stopping.h");
+    const double* t = tables_[z][layer];
+    if (t == nullptr) t = Table(z, layer);
+    const int i = static_cast<int>(rs * 50.0);
+    const int j = static_cast<int>(v * 500.0);
+    if (i < kRows - 1 && j < kColumns - 1) {
+      const double fv = v * kColumns * 0.18181818181818182 - j;
+      const double fr = rs * kRows * 0.16666666666666666 - i;
+      const double* r0 = t + i * kColumns + j;
+      const double* r1 = r0 + kColumns;
+      const double a = r0[0] + fv * (r0[1] - r0[0]);
+      const double b = r1[0] + fv * (r1[1] - r1[0]);
+      return a + fr * (b - a);
+    }
+    return ModelStopping(v, Z1, rs);
+  }
+
+  // The table of projectile z in layer `layer`, read from its file or made.
+  const double* Table(int z, int layer);
+  // Frees every table, so that the next simulation reads or makes its own.
+  void FreeTables();
+  bool HasTable(int z, int layer) const { return tables_[z][layer] != nullptr; }
+
+  // The chosen stopping model evaluated directly.
+  static double ModelStopping(double v, double Z1, double rs);
+  // Table file of projectile z for the chosen models and the current RS0.
+  static std::string FileName(int z);
+
+ private:
+  double* tables_[kMaxZ][kMaxLayers] = {};
+};
+
+extern STP gSTP;
+
+// Refuses, at start-up, species whose atomic number lies beyond the stopping
+// tables (every species of the run can move as a recoil).
+void CheckStoppingSpecies();
+
+// Makes (or reads) the stopping tables of every projectile species of every
+// simulation in every layer of the target, then frees them.
+void MakeStoppingTables();
+
+}  // namespace morvex

@@ -1,0 +1,197 @@
+#include "physics/stopping.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "core/atom.h"
+#include "run/simulation.h"
+#include "support/test_support.h"
+
+namespace morvex {
+namespace {
+
+// Tables go to a fresh folder; models and layer are set per test and restored.
+class StoppingTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
+    gStoppingModel = 2;
+    gIonizationModel = 0;
+    gCurrentRS0 = 1.85;
+    gCurrentLayerIndex = 0;
+  }
+  void TearDown() override { unsetenv("TABLES3DDIR"); }
+
+  std::vector<double> ReadDoubles(const std::string& path) {
+    const std::string bytes = test::ReadFile(path);
+    std::vector<double> values(bytes.size() / sizeof(double));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(double));
+    return values;
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<STP> stp = std::make_unique<STP>();
+};
+
+// Bethe stopping of a proton in an electron gas, hartree/bohr: (4 pi n / v^2) ln(2 v^2 / wp).
+double BetheElectronGas(double v, double rs) {
+  const double wp2 = 3.0 / (rs * rs * rs);
+  return wp2 / (v * v) * std::log(2.0 * v * v / std::sqrt(wp2));
+}
+
+TEST_F(StoppingTest, ProtonStoppingIsLinearAtLowVelocityAndBetheAboveItsSwitch) {
+  for (double rs : {1.0, 2.0, 3.5}) {
+    const double switchV = std::sqrt(std::sqrt(3.0 / (rs * rs * rs)) * 0.5 * std::exp(1.0));
+    const double slope = ProtonStopping(0.01, rs) / 0.01;
+    EXPECT_GT(slope, 0.0);
+    for (double v : {0.001, 0.1, 0.5 * switchV, 0.99 * switchV})
+      EXPECT_NEAR(ProtonStopping(v, rs) / v, slope, 1e-12 * slope) << rs << " " << v;
+    EXPECT_EQ(ProtonStopping(0.0, rs), 0.0);
+    // Far above the switch the Bethe form is the smaller one.
+    for (double v : {3.0, 10.0, 30.0})
+      EXPECT_NEAR(ProtonStopping(v, rs), 51.42 * BetheElectronGas(v, rs), 1e-10 * ProtonStopping(v, rs));
+  }
+}
+
+TEST_F(StoppingTest, ProtonsStopAlikeInBothModelsWhateverTheIonization) {
+  for (int ionization = 0; ionization < kNumberOfIonizationModels; ++ionization) {
+    gIonizationModel = ionization;
+    for (double v : {0.05, 0.7, 2.0, 8.0})
+      for (double rs : {1.2, 2.0, 4.0}) {
+        const double sp = ProtonStopping(v, rs);
+        EXPECT_DOUBLE_EQ(LocalDensityStopping(v, 1.0, rs), sp);
+        EXPECT_DOUBLE_EQ(MeanDensityStopping(v, 1.0, rs), sp);
+      }
+  }
+}
+
+TEST_F(StoppingTest, IonizationFractionsStayInTheUnitInterval) {
+  for (const IonizationModelEntry& m : IonizationModels)
+    for (double y = 0.0; y < 40.0; y += 0.01) {
+      const double q = m.function(y);
+      ASSERT_GE(q, 0.0) << m.name << " " << y;
+      ASSERT_LE(q, 1.0) << m.name << " " << y;
+    }
+  // Below its threshold CGJ would be negative; the fraction is raised to 0.
+  EXPECT_EQ(CGJIonization(0.0), 0.0);
+  EXPECT_EQ(MPIonization(0.0), 0.0);
+}
+
+TEST_F(StoppingTest, IonStoppingIsLinearAtLowVelocityAndZSquaredWhenStripped) {
+  for (int model : {1, 2})
+    for (int ionization = 0; ionization < kNumberOfIonizationModels; ++ionization) {
+      gStoppingModel = model;
+      gIonizationModel = ionization;
+      for (double Z1 : {5.0, 15.0, 33.0}) {
+        const double s1 = STP::ModelStopping(0.001, Z1, 2.0);
+        EXPECT_GT(s1, 0.0);
+        EXPECT_NEAR(STP::ModelStopping(0.002, Z1, 2.0), 2.0 * s1, 1e-5 * s1);
+        EXPECT_EQ(STP::ModelStopping(0.0, Z1, 2.0), 0.0);
+      }
+      // A fast light ion is bare: Z1^2 times the proton (ionization models reach 1 at different speeds).
+      const double v = 25.0;
+      EXPECT_NEAR(STP::ModelStopping(v, 5.0, 2.0) / (25.0 * ProtonStopping(v, 2.0)), 1.0, 0.01);
+    }
+  // Screened by the local gas at rs = RS0, both models agree.
+  for (double v : {0.1, 1.0})
+    EXPECT_DOUBLE_EQ(MeanDensityStopping(v, 15.0, gCurrentRS0), LocalDensityStopping(v, 15.0, gCurrentRS0));
+}
+
+TEST_F(StoppingTest, TableFileHoldsTheModelOnItsGridRowsOfRs) {
+  const double v = 0.9, rs = 2.0;
+  const double s = stp->Stopping(v, 5.0, rs);
+  const std::string path = dir.Path() + "/InelNonLocal05_02_00_1.85.dat";
+  ASSERT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(std::filesystem::file_size(path), 6600000u);
+  const std::vector<double> t = ReadDoubles(path);
+  for (int i : {0, 1, 99, 299})
+    for (int j : {0, 7, 1000, 2749})
+      EXPECT_DOUBLE_EQ(t[i * 2750 + j], MeanDensityStopping(0.001 + 0.002 * j, 5.0, 0.001 + 0.02 * i)) << i << " " << j;
+  // The lookup reads column j as v = 0.002 j and row i as rs = 0.02 i.
+  EXPECT_DOUBLE_EQ(stp->Stopping(0.002 * 450, 5.0, 0.02 * 100), t[100 * 2750 + 450]);
+  EXPECT_NEAR(s, MeanDensityStopping(v, 5.0, rs), 0.005 * s);
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    EXPECT_EQ(e.path().extension(), ".dat") << "left behind: " << e.path();
+}
+
+TEST_F(StoppingTest, LookupInterpolatesOnTheGridAndComputesBeyondIt) {
+  gStoppingModel = 1;
+  gIonizationModel = 3;
+  // Inside the grid the bilinear lookup follows the model (the half-step offset aside).
+  for (double v : {0.3, 0.77, 1.5, 4.2})
+    for (double rs : {1.1, 2.0, 3.3, 5.5}) {
+      const double direct = STP::ModelStopping(v, 15.0, rs);
+      EXPECT_NEAR(stp->Stopping(v, 15.0, rs), direct, 0.01 * direct) << v << " " << rs;
+    }
+  // rs = 6.0 or v = 5.5 lie beyond the last cell: the model itself.
+  for (auto [v, rs] : {std::pair{1.0, 6.0}, std::pair{5.5, 2.0}, std::pair{12.0, 9.0}})
+    EXPECT_EQ(stp->Stopping(v, 15.0, rs), STP::ModelStopping(v, 15.0, rs));
+  // v = 0 reads the first column, made at v = 0.001.
+  EXPECT_DOUBLE_EQ(stp->Stopping(0.0, 15.0, 2.0), STP::ModelStopping(0.001, 15.0, 2.001));
+}
+
+TEST_F(StoppingTest, NoStoppingGivesZeroAndStillWritesItsTable) {
+  gStoppingModel = 0;
+  for (double v : {0.0, 0.5, 3.0, 9.0})
+    for (double rs : {0.5, 2.0, 7.0}) EXPECT_EQ(stp->Stopping(v, 5.0, rs), 0.0);
+  const std::vector<double> t = ReadDoubles(dir.Path() + "/InelNonLocal05_00_00_1.85.dat");
+  ASSERT_EQ(t.size(), 825000u);
+  for (double x : t) ASSERT_EQ(x, 0.0);
+}
+
+TEST_F(StoppingTest, ModelsRs0AndLayerChooseTheTableAndFreeingRereadsIt) {
+  stp->Stopping(1.0, 15.0, 2.0);
+  gIonizationModel = 1;
+  gCurrentRS0 = 2.0;
+  gCurrentLayerIndex = 1;
+  const double other = stp->Stopping(1.0, 15.0, 2.0);
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/InelNonLocal15_02_00_1.85.dat"));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/InelNonLocal15_02_01_2.00.dat"));
+  EXPECT_TRUE(stp->HasTable(15, 0));
+  EXPECT_TRUE(stp->HasTable(15, 1));
+  stp->FreeTables();
+  EXPECT_FALSE(stp->HasTable(15, 0));
+  EXPECT_FALSE(stp->HasTable(15, 1));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(stp->Stopping(1.0, 15.0, 2.0), other);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("# Reading " + dir.Path() + "/InelNonLocal15_02_01_2.00.dat"), std::string::npos) << err;
+}
+
+TEST_F(StoppingTest, ShortTableFileIsMadeAgain) {
+  dir.Write("InelNonLocal05_02_00_1.85.dat", "truncated");
+  testing::internal::CaptureStderr();
+  const double s = stp->Stopping(1.0, 5.0, 2.0);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("# Generating non-local inelastic stopping table Z = 5"), std::string::npos) << err;
+  EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/InelNonLocal05_02_00_1.85.dat"), 6600000u);
+  EXPECT_NEAR(s, MeanDensityStopping(1.0, 5.0, 2.0), 0.005 * s);
+}
+
+TEST_F(StoppingTest, UnwritableTableFolderEndsTheRun) {
+  setenv("TABLES3DDIR", (dir.Path() + "/missing/").c_str(), 1);
+  EXPECT_EXIT(stp->Stopping(1.0, 5.0, 2.0), testing::ExitedWithCode(301 & 0xFF),
+              "# Error, STP::Stopping, Can't write in .*/missing/InelNonLocal05_02_00_1.85.dat");
+}
+
+TEST_F(StoppingTest, SpeciesBeyondTheTablesAreRefusedAtStartUp) {
+  AtomList.Clear();
+  AtomList.Add(Species("U", 238.0, 92, 200.0));
+  CheckStoppingSpecies();  // 92 fits
+  Species heavy;
+  heavy.SetSymbol("Xx");
+  heavy.Z = 104;
+  AtomList.Add(heavy);
+  EXPECT_EXIT(CheckStoppingSpecies(), testing::ExitedWithCode(504 & 0xFF),
+              "# Error: STP, the species Xx has atomic number 104, beyond the electronic stopping tables");
+  AtomList.Clear();
+}
+
+}  // namespace
+}  // namespace morvex
