@@ -17,7 +17,6 @@ Inel gInel;
 
 namespace {
 
-constexpr double kScreeningPerAngstrom = 200.0;
 constexpr double kFirstR = 0.001;       // angstrom
 constexpr double kRStep = 0.015;        // angstrom
 constexpr double kIntegrationStep = 0.02;
@@ -37,16 +36,6 @@ constexpr int kCannotWrite = 301;
 constexpr int kNoMemory = 302;
 constexpr int kBeyondTables = 504;
 constexpr int kPathSteps = 6;
-
-// Universal screening function of the reduced distance x.
-double UniversalScreening(double x) {
-  return 0.18179 * std::exp(-3.2 * x) + 0.50986 * std::exp(-0.9423 * x) + 0.28018 * std::exp(-0.4029 * x) +
-         0.02817 * std::exp(-0.2016 * x);
-}
-
-double UniversalScreeningLength(double z1, double z2) {
-  return 0.4683766 / (std::pow(z1, 0.23) + std::pow(z2, 0.23));
-}
 
 // Velocity in Bohr velocities of an atom of mass M (amu) and energy E (eV); 0 when E <= 0.
 double BohrVelocity(double E, double M) { return E > 0.0 ? std::sqrt(E * kEnergyToBohrVelocity2 / M) : 0.0; }
@@ -79,17 +68,17 @@ std::string Inel::FileName(int zl, int zh) {
 
 void Inel::PrepareScreening(int ih, int il, double zh, double zl) {
   if (screeningPair_[0] == ih && screeningPair_[1] == il) return;
-  ScreeningLength = UniversalScreeningLength(zh, zl);
-  const double a = UniversalScreeningLength(ih, il);
-  for (int i = 0; i < kScreeningPoints; ++i) Screening[i] = UniversalScreening(i / kScreeningPerAngstrom / a);
+  Screening.Init(ih, il, UNIVERSAL);
+  ScreeningLength = 0.4683766 / (std::pow(zh, 0.23) + std::pow(zl, 0.23));
   screeningPair_[0] = ih;
   screeningPair_[1] = il;
 }
 
 double Inel::ScreeningAt(double r) const {
-  const int j = static_cast<int>(r * kScreeningPerAngstrom);
+  const double* P = Screening.phi;
+  const int j = static_cast<int>(r * kScreeningInverseStep);
   if (j >= kScreeningPoints - 2) return 0.0;
-  return Screening[j] + (Screening[j + 1] - Screening[j]) * (r * kScreeningPerAngstrom - j);
+  return P[j] + (P[j + 1] - P[j]) * (r * kScreeningInverseStep - j);
 }
 
 // The sum of Phi(x a)^2 / x dx from x0 to 30 of one atom of the pair.

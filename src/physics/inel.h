@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/vector.h"
+#include "physics/screening.h"
 
 namespace morvex {
 
@@ -14,7 +15,6 @@ class Inel {
  public:
   static constexpr int kMaxZ = 60;          // atomic numbers 0 to 59
   static constexpr int kEntries = 1000;     // R_i = 0.001 + 0.015 i angstrom
-  static constexpr int kScreeningPoints = 1000;  // 200 per angstrom from r = 0
 
   Inel() = default;
   ~Inel();
@@ -40,8 +40,8 @@ class Inel {
   double HalfIntegral(double x0) const;
 
   double* Tables[kMaxZ][kMaxZ] = {};
-  double Screening[kScreeningPoints] = {};  // universal screening function of the pair at r = 0.005 i A
-  double ScreeningLength = 0.0;            // angstrom
+  SSF Screening;                  // the pair's universal screening function on its radial grid
+  double ScreeningLength = 0.0;   // angstrom
   int screeningPair_[2] = {-1, -1};
 };
 

@@ -1,0 +1,150 @@
+#include "physics/path_loss.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "run/simulation.h"
+#include "support/test_support.h"
+
+namespace morvex {
+namespace {
+
+constexpr double kSiliconValenceDensity = 0.19977;  // 4 electrons x 4.994e22 atoms/cm^3, per A^3
+
+class PathLossTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
+    gStoppingModel = 2;
+    gIonizationModel = 0;
+    gCurrentRS0 = 1.85;
+    gCurrentLayerIndex = 0;
+    gSTP.FreeTables();
+  }
+  void TearDown() override {
+    gSTP.FreeTables();
+    unsetenv("TABLES3DDIR");
+  }
+
+  // Velocity in Bohr velocities.
+  static double V(double E, double M) { return std::sqrt(E * 4.0028650643040303e-05 / M); }
+
+  test::TempDir dir;
+  List<Vector> none;
+  const Vector P0{1.0, 2.0, 3.0};
+  const Vector d{0.0, 0.6, 0.8};
+};
+
+// Universal screening function of the reduced distance.
+double Universal(double x) {
+  return 0.18179 * std::exp(-3.2 * x) + 0.50986 * std::exp(-0.9423 * x) + 0.28018 * std::exp(-0.4029 * x) +
+         0.02817 * std::exp(-0.2016 * x);
+}
+
+auto Uniform(double rho) {
+  return [rho](const Vector&) { return rho; };
+}
+
+TEST_F(PathLossTest, SiliconValenceGasHasRsNearTwoBohr) {
+  EXPECT_NEAR(OneElectronRadius(kSiliconValenceDensity), 2.005, 0.002);
+  // rs^3 scales as 1 / rho.
+  EXPECT_NEAR(OneElectronRadius(kSiliconValenceDensity / 8.0), 2.0 * OneElectronRadius(kSiliconValenceDensity), 1e-12);
+}
+
+TEST_F(PathLossTest, FreeFlightInAUniformGasLosesLTimesTheStopping) {
+  const double rs = OneElectronRadius(kSiliconValenceDensity);
+  for (auto [Z1, M1, E] : {std::tuple{5.0, 10.8, 1e4}, std::tuple{15.0, 30.97, 1e5}, std::tuple{1.0, 1.008, 2e4}}) {
+    const double L = 2.0;
+    const double expected = L * gSTP.Stopping(V(E, M1), Z1, rs);
+    const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E, E, L, 0.0, none);
+    // The energy falls by at most the loss along the path, and S grows at most like sqrt(E).
+    EXPECT_NEAR(loss, expected, expected * loss / E) << Z1;
+    EXPECT_LT(loss, 0.01 * E);
+  }
+}
+
+TEST_F(PathLossTest, LargeLossFollowsTheStoppingEquation) {
+  // A light particle loses a third of its energy: compare with dE/dx = -S(E) integrated finely.
+  const double Z1 = 1.0, M1 = 0.01, E0 = 60.0, L = 3.0;
+  const double rs = OneElectronRadius(kSiliconValenceDensity);
+  auto S = [&](double E) { return gSTP.Stopping(V(E, M1), Z1, rs); };
+  double E = E0;
+  const int n = 30000;
+  const double h = L / n;
+  for (int i = 0; i < n; ++i) {
+    const double k1 = S(E), k2 = S(E - 0.5 * h * k1), k3 = S(E - 0.5 * h * k2), k4 = S(E - h * k3);
+    E -= h * (k1 + 2 * k2 + 2 * k3 + k4) / 6.0;
+  }
+  const double reference = E0 - E;
+  ASSERT_GT(reference, 0.2 * E0);
+  // Thirty explicit steps: the energy charged so far lags by one step, an error of order 1/30.
+  EXPECT_NEAR(PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none), reference,
+              reference / 30.0);
+}
+
+TEST_F(PathLossTest, CollisionPathFollowsThePrescribedFallOfEnergy) {
+  const double Z1 = 5.0, M1 = 10.8, E0 = 2e4, E1 = 5e3, L = 2.0, s = L / 30.0;
+  const double rs = OneElectronRadius(kSiliconValenceDensity);
+  double expected = 0.0;
+  for (int n = 0; n < 30; ++n) expected += s * gSTP.Stopping(V(E0 + (E1 - E0) * n / 30.0, M1), Z1, rs);
+  const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E1, L, 0.0, none);
+  EXPECT_NEAR(loss, expected, expected * 2.0 * loss / E1);
+  // The energy never rises along the path: less loss than at the start energy throughout.
+  EXPECT_LT(loss, PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
+}
+
+TEST_F(PathLossTest, NearAtomsLowerTheKineticEnergyOfACollisionOnly) {
+  const double Z1 = 5.0, M1 = 10.8, Z2 = 14.0, E0 = 3000.0, L = 1.0, s = L / 30.0;
+  const double rs = OneElectronRadius(kSiliconValenceDensity);
+  // Atoms 0.12 A beside the start and 0.3 A beside the middle of the path.
+  const Vector side = Cross(d, Vector(1.0, 0.0, 0.0)).Normalized();
+  List<Vector> near;
+  near.Add(P0 + side * 0.12);
+  near.Add(P0 + d * 0.5 - side * 0.3);
+  const double a = 0.4683766 / (std::pow(Z1, 0.23) + std::pow(Z2, 0.23));
+  const double K = Z1 * Z2 * 14.41959;  // e^2 / (4 pi eps0) = 14.4 eV A
+  double expected = 0.0, skipped = 0;
+  for (int n = 0; n < 30; ++n) {
+    const Vector P = P0 + d * (n * s);
+    double U = 0.0;
+    for (const Vector& q : near) {
+      const double r = (q - P).Norm();
+      U += K * Universal(r / a) / r;
+    }
+    if (E0 - U < 0.0) { ++skipped; continue; }
+    expected += s * gSTP.Stopping(V(E0 - U, M1), Z1, rs);
+  }
+  ASSERT_GT(skipped, 0);  // deep in the first atom's field the kinetic energy is negative
+  const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, near);
+  EXPECT_NEAR(loss, expected, expected * (2.0 * loss / E0 + 0.005));
+  // A free flight does not feel them.
+  EXPECT_EQ(PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, near),
+            PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
+}
+
+TEST_F(PathLossTest, ThirtyPointsFromTheStartNoneAtTheEnd) {
+  const double L = 0.7, s = L / 30.0, E = 5e3;
+  const Vector dx(1.0, 0.0, 0.0);
+  const double S = gSTP.Stopping(V(E, 10.8), 5.0, OneElectronRadius(0.2));
+  auto window = [](double lo, double hi) {
+    return [lo, hi](const Vector& p) { return p.x >= lo && p.x < hi ? 0.2 : 0.0; };
+  };
+  // Points where the density is 0 add nothing: only the last point sees the gas, or only the end.
+  EXPECT_NEAR(PathLossWith(window(28.5 * s, L - 0.1 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), s * S,
+              1e-9 * S);
+  EXPECT_EQ(PathLossWith(window(L - 0.1 * s, 2.0 * L), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 0.0);
+  EXPECT_NEAR(PathLossWith(window(-1.0, 14.5 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 15 * s * S,
+              0.01 * S);
+}
+
+TEST_F(PathLossTest, EmptyPathAndNoStoppingLoseNothing) {
+  EXPECT_EQ(PathLossWith(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 1e4, 0.0, 14.0, none), 0.0);
+  EXPECT_FALSE(gSTP.HasTable(5, 0));  // no table was needed
+  gStoppingModel = 0;
+  EXPECT_EQ(PathLossWith(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 5e3, 2.0, 0.0, none), 0.0);
+}
+
+}  // namespace
+}  // namespace morvex
