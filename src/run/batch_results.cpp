@@ -1,5 +1,7 @@
 #include "run/simulation.h"
 
+#include "physics/stopping.h"
+
 namespace morvex {
 
 unsigned int Simulation::MergeBatch() {
@@ -7,6 +9,9 @@ unsigned int Simulation::MergeBatch() {
   return ++batchNumber;
 }
 
-void Simulation::EndSimulation(int /*n*/) {}
+void Simulation::EndSimulation(int /*n*/) {
+  // The next simulation reads or makes its own stopping tables.
+  gSTP.FreeTables();
+}
 
 }  // namespace morvex

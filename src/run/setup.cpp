@@ -3,6 +3,8 @@
 
 #include "core/crystal_frame.h"
 #include "output/damage_profile.h"
+#include "physics/inel.h"
+#include "physics/stopping.h"
 #include "run/simulation.h"
 #include "target/thermal.h"
 
@@ -13,6 +15,9 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*ope
   ghiLimit += 1.0862e-05;
   if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
   if (SD2 < 0.0) SD2 = 0.0;
+  // Species the electronic stopping and friction tables cannot hold are refused now.
+  CheckStoppingSpecies();
+  CheckFrictionSpecies();
   Seed(random, Seed1, Seed2);
   Vector flat = FLAT;
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
