@@ -8,6 +8,7 @@
 #include "core/list.h"
 #include "core/vector.h"
 #include "physics/stopping.h"
+#include "target/edt3d.h"
 
 namespace morvex {
 
@@ -77,5 +78,10 @@ double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector
   }
   return s * Ssum;
 }
+
+// The loss along a path through the crystal whose electron density is `table`;
+// nearAtoms are the lattice atoms that the last partner search found near the atom.
+double PathLoss(const EDT& table, double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1,
+                double L, double Z2, const List<Vector>& nearAtoms);
 
 }  // namespace morvex

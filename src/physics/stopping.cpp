@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <new>
 
@@ -31,10 +32,12 @@ constexpr double kFermiWaveNumberTimesRs = 1.919158292678;
 // chi^2 = 1 / (pi kF) = 0.16586 rs.
 constexpr double kChiSquaredPerRs = 0.1658591099016;
 constexpr double kEuler = 2.718281828;
-constexpr std::size_t kTableBytes = sizeof(double) * STP::kRows * STP::kColumns;
+constexpr std::size_t kStoppingTableBytes = sizeof(double) * STP::kRows * STP::kColumns;
 // Exit statuses of table failures.
 constexpr int kCannotWrite = 301;
 constexpr int kNoMemory = 302;
+constexpr int kUnknownStoppingModel = 502;
+constexpr int kUnknownIonizationModel = 503;
 // Input that the tables cannot hold.
 constexpr int kBeyondTables = 504;
 
@@ -132,11 +135,11 @@ const double* STP::Table(int z, int layer) {
   MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers, "0 <= Z1 < 104 && 0 <= layer < 5",
                      "stopping.cpp");
   if (tables_[z][layer] != nullptr) return tables_[z][layer];
-  double* t = static_cast<double*>(std::malloc(kTableBytes));
+  double* t = static_cast<double*>(std::malloc(kStoppingTableBytes));
   if (t == nullptr) Fatal(kNoMemory, "#Error: STP::Stopping, No memory\n");
   const std::string path = FileName(z);
   bool complete = false;
-  const bool opened = ReadBinaryTable(path, t, kTableBytes, complete);
+  const bool opened = ReadBinaryTable(path, t, kStoppingTableBytes, complete);
   if (opened && complete) {
     std::cerr << "# Reading " << path << std::endl;
   } else {
@@ -148,7 +151,7 @@ const double* STP::Table(int z, int layer) {
       for (int j = 0; j < kColumns; ++j) row[j] = ModelStopping(kFirstAbscissa + kVelocityStep * j, z, rs);
     }
     std::cerr << std::endl;
-    if (!WriteBinaryTable(path, t, kTableBytes)) {
+    if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
       std::cout.flush();
       std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
       std::exit(kCannotWrite);
@@ -164,6 +167,37 @@ void STP::FreeTables() {
       std::free(t);
       t = nullptr;
     }
+}
+
+namespace {
+
+void RemoveReaderBlank(char* text) {
+  const std::size_t n = std::strlen(text);
+  if (n > 0) text[n - 1] = '\0';
+}
+
+// Index of the entry named `name`; an unknown name lists the entries from the last down and ends the run.
+template <class Entry, int N>
+int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, int status) {
+  for (int i = 0; i < N; ++i)
+    if (std::strcmp(name, entries[i].name) == 0) return i;
+  std::cout.flush();
+  std::cerr << "# The " << kind << " you can select are:\n";
+  for (int i = N - 1; i >= 0; --i) std::cerr << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
+  std::cerr.flush();
+  std::exit(status);
+}
+
+}  // namespace
+
+void SelectElectronicModels(char* stopping, char* ionization, int verbose) {
+  RemoveReaderBlank(stopping);
+  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModel);
+  if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[gStoppingModel].description << "\n";
+  RemoveReaderBlank(ionization);
+  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModel);
+  if (verbose)
+    std::cout << " Using " << ionization << " as ionization. " << IonizationModels[gIonizationModel].description << "\n";
 }
 
 void CheckStoppingSpecies() {

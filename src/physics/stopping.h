@@ -113,6 +113,11 @@ class STP {
 
 extern STP gSTP;
 
+// Chooses the stopping and ionization models by name (each text ends with the
+// blank of the input reader, which is removed); an unknown name lists the
+// models and ends the run (502 for stopping, 503 for ionization).
+void SelectElectronicModels(char* stopping, char* ionization, int verbose);
+
 // Refuses, at start-up, species whose atomic number lies beyond the stopping
 // tables (every species of the run can move as a recoil).
 void CheckStoppingSpecies();

@@ -11,6 +11,7 @@
 namespace morvex {
 
 void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*openPlots*/) {
+  SelectElectronicModels(Stopping, Ionization, Verbose);
   cellRange = 1.5;
   ghiLimit += 1.0862e-05;
   if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;

@@ -8,6 +8,8 @@
 #include <cstring>
 
 #include "core/atom.h"
+#include "physics/inel.h"
+#include "physics/stopping.h"
 #include "physics/table3d.h"
 #include "run/simulation.h"
 
@@ -52,8 +54,14 @@ int main(int argc, char** argv) {
   PrintSpecies();
   EnsureTablesFolder();
 
+  SelectElectronicModels(sim.Stopping, sim.Ionization, sim.Verbose);
+  CheckStoppingSpecies();
+  CheckFrictionSpecies();
+
   // One call per family of tables.
   PrepareNuclearTables(sim);
+  MakeFrictionTables();
+  MakeStoppingTables();
 
   std::fprintf(stderr, "# Tables ready.\n");
   return 0;

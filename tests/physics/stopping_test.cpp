@@ -193,5 +193,34 @@ TEST_F(StoppingTest, SpeciesBeyondTheTablesAreRefusedAtStartUp) {
   AtomList.Clear();
 }
 
+TEST_F(StoppingTest, ModelsAreChosenByName) {
+  struct Case { const char* stopping; const char* ionization; int s, i; };
+  for (Case c : {Case{"Our ", "ZBL ", 2, 0}, Case{"None ", "MP ", 0, 3}, Case{"? ", "CGJ ", 3, 2}, Case{"ZBL ", "BK ", 1, 1}}) {
+    char stopping[80], ionization[80];
+    std::strcpy(stopping, c.stopping);
+    std::strcpy(ionization, c.ionization);
+    testing::internal::CaptureStdout();
+    SelectElectronicModels(stopping, ionization, 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(gStoppingModel, c.s) << c.stopping;
+    EXPECT_EQ(gIonizationModel, c.i) << c.ionization;
+    EXPECT_NE(out.find(" Using " + std::string(stopping) + " for stopping. " + StoppingModels[c.s].description),
+              std::string::npos) << out;
+    EXPECT_NE(out.find(" Using " + std::string(ionization) + " as ionization. " + IonizationModels[c.i].description),
+              std::string::npos) << out;
+  }
+  // "?" runs without stopping.
+  gStoppingModel = 3;
+  EXPECT_EQ(STP::ModelStopping(1.0, 5.0, 2.0), 0.0);
+  char bad[80] = "XYZ ", good[80] = "ZBL ";
+  EXPECT_EXIT(SelectElectronicModels(bad, good, 0), testing::ExitedWithCode(502 & 0xFF),
+              "# The stopping you can select are:\n# \\?\n#  This help\n# Our\n#  Our model\n# ZBL\n#  BK stopping\n"
+              "# None\n#  No stopping\n");
+  char ok[80] = "Our ", wrong[80] = "XYZ ";
+  EXPECT_EXIT(SelectElectronicModels(ok, wrong, 0), testing::ExitedWithCode(503 & 0xFF),
+              "# The ionization you can select are:\n# MP\n#  MP  ionization\n# CGJ\n#  CGJ ionization\n# BK\n"
+              "#  BK  ionization\n# ZBL\n#  ZBL ionization\n");
+}
+
 }  // namespace
 }  // namespace morvex
