@@ -35,17 +35,31 @@ inline constexpr double kImpactGrid[kTableImpacts] = {
 
 // Index of the grid point at or below v: 0 below the grid (the first interval
 // extrapolates), N-1 at or above the last point, and N-1 for NaN. The grid
-// increases strictly, so an exact hit gives that point.
+// increases strictly, so an exact hit gives that point. The halving runs a
+// fixed number of times without data-dependent branches: lookups come in
+// random order and mispredicted jumps would cost more than the search.
 template <int N>
 inline int GridIndex(const double (&grid)[N], double v) {
-  int lo = 0, hi = N;
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (grid[mid] > v) hi = mid;
-    else lo = mid;
+  const double* base = grid;
+  int n = N;
+  while (n > 1) {
+    const int half = n / 2;
+    base = base[half] > v ? base : base + half;
+    n -= half;
   }
-  return lo;
+  return static_cast<int>(base - grid);
 }
+
+// 1 / (grid[k + 1] - grid[k]): the interpolation weights cost a product, not a division.
+template <int N>
+struct InverseWidths {
+  double w[N - 1];
+  constexpr explicit InverseWidths(const double (&grid)[N]) : w() {
+    for (int k = 0; k + 1 < N; ++k) w[k] = 1.0 / (grid[k + 1] - grid[k]);
+  }
+};
+inline constexpr InverseWidths<kTableEnergies> kEnergyInverseWidth{kEnergyGrid};
+inline constexpr InverseWidths<kTableImpacts> kImpactInverseWidth{kImpactGrid};
 
 inline int EnergyIndex(double E) {
   const int index = GridIndex(kEnergyGrid, E);

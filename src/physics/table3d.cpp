@@ -216,8 +216,8 @@ NuclearCollision TBL::Lookup(int i, int j, double E, double p) {
   if (ie > kTableEnergies - 2 || ip > kTableImpacts - 2) [[unlikely]] BeyondTables(E, p, ie, ip);
 
   // Below the grid the first interval extrapolates (negative weight).
-  const double we = (E - kEnergyGrid[ie]) / (kEnergyGrid[ie + 1] - kEnergyGrid[ie]);
-  const double wp = (p - kImpactGrid[ip]) / (kImpactGrid[ip + 1] - kImpactGrid[ip]);
+  const double we = (E - kEnergyGrid[ie]) * kEnergyInverseWidth.w[ie];
+  const double wp = (p - kImpactGrid[ip]) * kImpactInverseWidth.w[ip];
   const double* lowP = t + ie * kTableRow + ip * kTableValues;  // (ie, ip)
   const double* highP = lowP + kTableValues;                     // (ie, ip + 1)
   const double* lowPNextE = lowP + kTableRow;                    // (ie + 1, ip)
