@@ -30,7 +30,10 @@ class Farm : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.File("pvm"));
-    env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 ";
+    // Workers read and cache their tables in the repository's table folder.
+    const std::string tables = std::string(MORVEX_SOURCE_DIR) + "/Tables/";
+    env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 TABLES3DDIR='" + tables +
+           "' EDTDIR='" + tables + "' ";
     dir_.Write("in.txt", "NumberOfImplants 5\n");
   }
   void TearDown() override { RunCommand(env_ + "sh -c 'echo halt | pvm' >/dev/null 2>&1", dir_.Path()); }
