@@ -6,6 +6,8 @@
 
 namespace morvex {
 
+struct Atom;
+
 class Scattering {
  public:
   Scattering() = default;
@@ -15,6 +17,9 @@ class Scattering {
   void LoadTables() { nuclear.LoadAll(); }
 
   TBL nuclear;
+
+  // Two-body evaluation of candidate P by projectile A (engine/scattering_evaluate.cpp).
+  void Evaluate(Atom& A, Atom& P, double& minDist);
 };
 
 }  // namespace morvex

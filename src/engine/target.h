@@ -1,15 +1,93 @@
-// The collision engine of a process: partner evaluation, energy sharing,
-// recoils and free flight.
+// The collision engine of a process (binary-collision approximation): finds
+// which of the candidate lattice atoms ahead of the moving atom it strikes
+// together, shares the energy among them and the electrons, launches the
+// recoils, and moves atoms in free flight until they stop or leave.
+// Units: angstrom, eV, amu, seconds.
 #pragma once
 
+#include <cstdint>
+
+#include "core/atom.h"
+#include "core/list.h"
+#include "core/vector.h"
+
 namespace morvex {
+
+class EDT;
+class Scattering;
+struct LayerRecord;
+
+// Below this a component counts as zero; also the relative width of the
+// window of simultaneous collisions (angstrom).
+constexpr double kZeroTolerance = 1.0862e-05;
+// Cell edges of silicon, the default crystal (angstrom).
+constexpr double kSiliconCellEdge = 5.431;
+// Exit status of a collision step without any partner.
+constexpr int kNoPartnerStatus = 400;
 
 class Target {
  public:
   Target() = default;
 
-  long PartnerTotal = 0;
-  long RepeatedPartners = 0;
+  void Init(const Vector& cellEdges, double interactionRadius, double ghiLimit,
+            double thresholdEnergy, double sd2, double temperature);
+
+  // One collision step of the first atom of `moving`. -1 when no candidate
+  // is left once the partners of the previous step are excluded (the caller
+  // then flies the atom), else the number of partners.
+  int Collide(List<Atom>& finished, List<Atom>& moving, Scattering& scattering, const EDT* density,
+              const LayerRecord& layer);
+
+  // Evaluates the candidates and chooses the simultaneous partners; returns
+  // their number (0 when every candidate was a previous partner).
+  int Phase1(Scattering& scattering, double& ratio, double& sumT, Vector& displacement,
+             Vector& newDir);
+
+  // Electronic loss (eV) of the collision: the local losses of the partners
+  // and the path loss of the step.
+  double CollisionLoss(const EDT* density, double E1, const Vector& displacement,
+                       const Vector& newDir);
+  // Renormalises so that energy is conserved; sets Working.Energy.
+  double ShareEnergy(double ratio, double sumT, double Q);
+  void CreateRecoils(List<Atom>& finished, List<Atom>& moving, double r, const LayerRecord& layer);
+  void Makecollision(List<Atom>& finished, List<Atom>& moving, const Vector& displacement,
+                     const Vector& newDir);
+
+  // Free flight of the first atom of `moving`, with its exits through the
+  // front (depth below FrontSurface) and the back.
+  void IncrementPosition(List<Atom>& finished, List<Atom>& moving, double FrontSurface,
+                         double BackSurface, const EDT* density);
+  double FlightLoss(const EDT* density, const Atom& atom, const Vector& start,
+                    const Vector& displacement);
+
+  // Folds a cell position back into [-Cell/2, Cell/2] per component.
+  Vector Fold(const Vector& position) const;
+  // Sets the cell of the current crystal (layer changes).
+  void SetCell(const Vector& cellEdges);
+
+  List<Atom> Candidates;
+  double InteractionRadius = 0.0;  // angstrom
+  double GhiLimit = 0.0;           // angstrom
+  double ThresholdEnergy = 0.0;    // eV
+  double SD2 = 0.0;                // angstrom
+  double Temperature = 0.0;        // K
+  List<Atom> Partners;
+  List<Vector> PreviousPartners;
+  Atom Working;
+  Atom Projectile;
+  Vector HalfCell{0.5 * kSiliconCellEdge, 0.5 * kSiliconCellEdge, 0.5 * kSiliconCellEdge};
+  Vector Cell{kSiliconCellEdge, kSiliconCellEdge, kSiliconCellEdge};
+  Vector BeamDir = UnitX;
+
+  // Run-wide: candidates dropped as partners of the previous step, and the
+  // partners of all collision steps.
+  int32_t RepeatedPartners = 0;
+  long double PartnerTotal = 0;
+
+  // Energy given to the electrons by the last collision step after the
+  // renormalisation (eV): with the projectile's and the partners' shares it
+  // makes up the projectile's energy before the step.
+  double ChargedLoss = 0.0;
 };
 
 }  // namespace morvex

@@ -1,0 +1,72 @@
+// Free flight of a moving atom: straight ahead with its electronic loss, and
+// the exits through the surfaces or to rest.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine_physics.h"
+#include "engine/motion.h"
+#include "engine/target.h"
+
+namespace morvex {
+
+void Target::IncrementPosition(List<Atom>& finished, List<Atom>& moving, double FrontSurface,
+                               double BackSurface, const EDT* density) {
+  Atom M = moving.Begin();
+  const double step = std::max(M.Ghi, GhiLimit);
+  const Vector displacement = step * M.Dir;
+  const Vector start = M.Abs;
+  const double length = displacement.Norm();
+  M.Abs += displacement;
+  M.Path += length;
+  M.Position = Fold(M.Position + displacement);
+  M.FlightSteps += 1;
+  if (std::isnan(M.Energy)) M.Energy = 0.0;
+  AdvanceClock(M, length, M.Energy, SpeciesOf(M.Element).W, BeamDir);
+
+  const double depth = DepthOf(gCrystalFrame, M.Abs);
+  if (depth < FrontSurface - InteractionRadius && M.ImpactParameter != 0.0) {
+    // Out through the front, once it has been through a collision.
+    if (M.State == PROJECTILE) {
+      M.State = BACK_SCATTERED;
+    } else if (M.State == SECONDARY_PROJ) {
+      M.State = SPUTTERED;
+    } else {
+      ReportWrongStatus("# Error: Target::IncrementPosition1, ", M.State);
+    }
+  } else if (depth <= BackSurface + InteractionRadius) {
+    M.Energy -= FlightLoss(density, M, start, displacement);
+    if (M.Energy > ThresholdEnergy) {
+      moving.Begin() = M;
+      return;
+    }
+    if (M.State == SECONDARY_PROJ) {
+      M.State = INTERSTITIAL;
+    } else if (M.State == PROJECTILE) {
+      M.State = IMPLANTED_ION;
+    } else {
+      ReportWrongStatus("# Error: Target::IncrementPosition, ", M.State);
+    }
+  } else {
+    // Out through the back.
+    if (M.State == PROJECTILE) {
+      M.State = OUTSIDE_ION;
+    } else if (M.State == SECONDARY_PROJ) {
+      M.State = OUTSIDE_ATOM;
+    } else {
+      ReportWrongStatus("Error: Target::IncrementPosition2, ", M.State);
+    }
+  }
+  finished.Add(M);
+  moving.RemoveAt(1);
+}
+
+double Target::FlightLoss(const EDT* density, const Atom& atom, const Vector& start,
+                          const Vector& displacement) {
+  const double L = displacement.Norm();
+  const Vector u = L == 0.0 ? displacement : displacement / L;
+  const Species& s = SpeciesOf(atom.Element);
+  // A flight has no partner and no prescribed change of energy.
+  return gEnginePhysics->PathLoss(density, s.Z, s.W, start, u, atom.Energy, atom.Energy, L, 0.0);
+}
+
+}  // namespace morvex
