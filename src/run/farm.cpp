@@ -207,8 +207,9 @@ void BatchLoop(Simulation& sim, std::vector<int>& workers) {
     UnpackResults(buffer, sim.results);
 
     pvm_recv(sender, TAG_DAMAGE_BATCH);
-    UnpackVarHst(buffer, gDamage.carriedFraction);
-    UnpackVarHst(buffer, gDamage.carriedDefects);
+    BatchIncrements increments;
+    UnpackDamageBatch(buffer, gDamage, increments);
+    AddBatchIncrements(increments, gDamage, sim.engine);
 
     batch = sim.MergeBatch();
 
@@ -281,8 +282,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
     PackResults(buffer, sim.results);
     pvm_send(parent, TAG_RESULTS);
     pvm_initsend(PvmDataDefault);
-    PackVarHst(buffer, gDamage.carriedFraction);
-    PackVarHst(buffer, gDamage.carriedDefects);
+    PackDamageBatch(buffer, gDamage, TakeBatchIncrements(gDamage, sim.engine));
     pvm_send(parent, TAG_DAMAGE_BATCH);
     gDamage.carriedFraction.Fill(1.0f);
     gDamage.carriedDefects.Fill(0.0f);

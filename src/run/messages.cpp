@@ -152,6 +152,26 @@ void UnpackVarHst(MessageBuffer& b, VarHst& h) {
   b.UnpackFloat(h.data, 100);
 }
 
+void PackDamageBatch(MessageBuffer& b, const DamageProfile& damage, const BatchIncrements& inc) {
+  PackVarHst(b, damage.carriedFraction);
+  PackVarHst(b, damage.carriedDefects);
+  PackVarHst(b, inc.damage);
+  b.PackDouble(&inc.displaced, 1);
+  b.PackDouble(&inc.surviving, 1);
+  b.PackDouble(&inc.partners, 1);
+  b.PackInt(&inc.repeatedPartners, 1);
+}
+
+void UnpackDamageBatch(MessageBuffer& b, DamageProfile& damage, BatchIncrements& inc) {
+  UnpackVarHst(b, damage.carriedFraction);
+  UnpackVarHst(b, damage.carriedDefects);
+  UnpackVarHst(b, inc.damage);
+  b.UnpackDouble(&inc.displaced, 1);
+  b.UnpackDouble(&inc.surviving, 1);
+  b.UnpackDouble(&inc.partners, 1);
+  b.UnpackInt(&inc.repeatedPartners, 1);
+}
+
 void PackSplitDepths(MessageBuffer& b, const Hist* histograms) {
   for (int s = 1; s <= 10; ++s) {
     const Hist& h = histograms[s];

@@ -9,7 +9,9 @@
 #include "core/atom.h"
 #include "core/list.h"
 #include "output/hist.h"
+#include "output/damage_profile.h"
 #include "output/varhst.h"
+#include "run/batch_increments.h"
 
 namespace morvex {
 
@@ -115,6 +117,12 @@ int UnpackResults(MessageBuffer& b, List<Atom>& results);
 
 void PackVarHst(MessageBuffer& b, const VarHst& h);
 void UnpackVarHst(MessageBuffer& b, VarHst& h);
+
+// The damage message of a batch: the two carried profiles, then what the
+// batch added (defect density, displacement counts, partner counts).
+// Unpacking replaces the carried profiles and fills `increments`.
+void PackDamageBatch(MessageBuffer& b, const DamageProfile& damage, const BatchIncrements& increments);
+void UnpackDamageBatch(MessageBuffer& b, DamageProfile& damage, BatchIncrements& increments);
 
 // The splitting thresholds of the species histograms 1 to 10; unpacking
 // replaces only those four fields of each.

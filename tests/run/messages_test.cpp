@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/target.h"
+
 namespace morvex {
 namespace {
 
@@ -136,6 +138,48 @@ TEST(Messages, SeedsAndVarHst) {
   EXPECT_EQ(back.mMax, 250.0f);
   EXPECT_EQ(back.mAncho, 2.5f);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(back.data[i], h.data[i]);
+}
+
+// A worker's batch reaches the master: its damage additions, displacement
+// counts and partner counts are added to the master's, and the worker starts
+// the next batch from zero.
+TEST(Messages, DamageBatchCarriesTheWorkersIncrements) {
+  DamageProfile worker, master;
+  for (DamageProfile* d : {&worker, &master}) {
+    d->Begin(100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, "", 1e5, 1.0);
+    d->cteD = 1e10;  // no annealing
+    d->defects.data[4] = 0.01f;
+  }
+  master.displacedTotal = 1.0;
+  Target workerEngine, masterEngine;
+  workerEngine.PartnerTotal = 7;
+  workerEngine.RepeatedPartners = 2;
+  masterEngine.PartnerTotal = 3;
+  worker.Add(0.45, 3.0, 'I', 1.0, 300.0);
+  worker.Add(25.0, 3.0, 'I', 1.0, 300.0);  // widens the worker's bins
+  worker.carriedFraction.data[0] = 0.5f;
+
+  MemoryBuffer b;
+  PackDamageBatch(b, worker, TakeBatchIncrements(worker, workerEngine));
+  EXPECT_EQ(worker.displacedTotal, 0.0);
+  EXPECT_EQ(worker.batchDefects, 0.0);
+  EXPECT_EQ(worker.added.Integral(), 0.0);
+  EXPECT_EQ(workerEngine.PartnerTotal, 0);
+  EXPECT_EQ(workerEngine.RepeatedPartners, 0);
+
+  BatchIncrements got;
+  UnpackDamageBatch(b, master, got);
+  EXPECT_TRUE(b.Exhausted());
+  EXPECT_EQ(master.carriedFraction.data[0], 0.5f);
+  AddBatchIncrements(got, master, masterEngine);
+  EXPECT_DOUBLE_EQ(master.displacedTotal, 1.0 + 2 * 3.0 * 0.8 / 30.0);
+  // The first event met f = 0.01 / 0.05 and survived with (1 - f).
+  EXPECT_NEAR(master.batchDefects, 0.08 * 0.8 + 0.08, 1e-8);
+  EXPECT_EQ(masterEngine.PartnerTotal, 10);
+  EXPECT_EQ(masterEngine.RepeatedPartners, 2);
+  // The master's profile is now the worker's: the same binning and bins.
+  EXPECT_EQ(master.defects.mAncho, worker.defects.mAncho);
+  for (int k = 0; k < 100; ++k) EXPECT_NEAR(master.defects.data[k], worker.defects.data[k], 1e-9);
 }
 
 TEST(Messages, SplitDepthsReplaceOnlyTheThresholds) {
