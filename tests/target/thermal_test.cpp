@@ -87,6 +87,9 @@ TEST(Thermal, GaussTableIsTheHalfNormalQuantile) {
 }
 
 TEST(ThermalDeath, EmptyAtomListStops) {
+  // A fresh process: tables that earlier tests of this program keep would
+  // otherwise turn the exit status into a leak report under the sanitizer.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   List<Species> none;
   EXPECT_EXIT(ThermalAmplitudes(none, 300.0), testing::ExitedWithCode(303 & 0xFF),
               "Atoms.NumberOfElements\\(\\) > 0");
