@@ -4,6 +4,7 @@
 // process; tests and benchmarks install their own.
 #pragma once
 
+#include "core/list.h"
 #include "core/vector.h"
 
 namespace morvex {
@@ -37,6 +38,10 @@ class EnginePhysics {
 
 // The physics of the process: the nuclear tables, the friction tables and the stopping.
 EnginePhysics& ProcessPhysics();
+
+// The lattice atoms near the moving atom that the partner search fills and
+// the path loss of a collision reads (the process physics only).
+void LinkNearAtoms(const List<Vector>& nearAtoms);
 
 // The physics the engine uses; the process physics unless replaced.
 extern EnginePhysics* gEnginePhysics;

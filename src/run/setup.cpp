@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "core/crystal_frame.h"
+#include "engine/engine_physics.h"
 #include "output/damage_profile.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
@@ -24,6 +25,8 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*ope
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(gCrystalFrame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
   if (buildTables) scattering.LoadTables();
+  engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
+  LinkNearAtoms(NearAtoms);
   cascadeArea = 0.0;
   pathSum = 0.0;
   Sigma_0 = 0.0;
@@ -46,6 +49,8 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   DoseSplitting = entry.DoseSplitting;
   for (int i = 0; i < 5; ++i) gRS0Values[i] = entry.RS0[i];
   gCurrentRS0 = entry.RS0[0];
+  // The reference line of the lateral statistics.
+  engine.BeamDir = beamDirection.Normalized();
   ThermalAmplitudes(AtomList, Therm == 1 ? temperature : -1.0);
   if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
   batchNumber = 1;
@@ -54,6 +59,7 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   totalRecords = 0;
   collisionFound = 0;
   totalPath = 0.0;
+  engine.PartnerTotal = 0;
   windowA = WinA;
   windowB = WinB;
   effectiveWeight = dose * ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
