@@ -146,5 +146,23 @@ TEST_F(PathLossTest, EmptyPathAndNoStoppingLoseNothing) {
   EXPECT_EQ(PathLossWith(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 5e3, 2.0, 0.0, none), 0.0);
 }
 
+TEST_F(PathLossTest, ReadsTheLayerDensityTable) {
+  // A cell table holding the valence density everywhere, and one holding nothing
+  // (static: density tables live to the end of the run).
+  static EDT gas, vacuum;
+  gas.Init(5.431, 5.431, 5.431, 4, 4, 4);
+  vacuum.Init(5.431, 5.431, 5.431, 4, 4, 4);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) {
+        gas.Set(i, j, k, kSiliconValenceDensity);
+        vacuum.Set(i, j, k, 0.0);
+      }
+  const double L = 2.0, E = 1e4;
+  EXPECT_NEAR(PathLoss(gas, 5.0, 10.8, P0, d, E, E, L, 0.0, none),
+              PathLossWith(Uniform(kSiliconValenceDensity), 5.0, 10.8, P0, d, E, E, L, 0.0, none), 1e-9);
+  EXPECT_EQ(PathLoss(vacuum, 5.0, 10.8, P0, d, E, E, L, 0.0, none), 0.0);
+}
+
 }  // namespace
 }  // namespace morvex
