@@ -34,14 +34,6 @@ const Species& SpeciesAt(int n) {
   return AtomList.Goto(n);
 }
 
-[[noreturn]] void BeyondTables(double E, double p, int ie, int ip) {
-  std::cout.flush();
-  std::cerr << "# Error: Maximum energy tabulated reached\n"
-            << "# E= " << E << " eV, p=" << p << " angstroms\n"
-            << "# nE= " << ie << ", np=" << ip << "\n";
-  std::exit(407);
-}
-
 }  // namespace
 
 const char* TablesDirectory() {
@@ -203,38 +195,18 @@ void TBL::PrepareAll() {
   }
 }
 
-NuclearCollision TBL::Lookup(int i, int j, double E, double p) {
-  MORVEX_CHECK(i >= 1 && i <= kMaxSpecies && j >= 1 && j <= kMaxSpecies, "table3d.cpp");
-  const double* t = tables[i - 1][j - 1];
-  if (t == nullptr) [[unlikely]] {
-    GenerateTable(i, j);
-    t = tables[i - 1][j - 1];
-    MORVEX_CHECK_NAMED(t != nullptr, "generated table loaded", "table3d.cpp");
-  }
-  const int ie = EnergyIndex(E);
-  const int ip = ImpactIndex(p);
-  if (ie > kTableEnergies - 2 || ip > kTableImpacts - 2) [[unlikely]] BeyondTables(E, p, ie, ip);
+const double* TBL::Generated(int i, int j) {
+  GenerateTable(i, j);
+  MORVEX_CHECK_NAMED(tables[i - 1][j - 1] != nullptr, "generated table loaded", "table3d.cpp");
+  return tables[i - 1][j - 1];
+}
 
-  // Below the grid the first interval extrapolates (negative weight).
-  const double we = (E - kEnergyGrid[ie]) * kEnergyInverseWidth.w[ie];
-  const double wp = (p - kImpactGrid[ip]) * kImpactInverseWidth.w[ip];
-  const double* lowP = t + ie * kTableRow + ip * kTableValues;  // (ie, ip)
-  const double* highP = lowP + kTableValues;                     // (ie, ip + 1)
-  const double* lowPNextE = lowP + kTableRow;                    // (ie + 1, ip)
-  const double* highPNextE = highP + kTableRow;                  // (ie + 1, ip + 1)
-  double v[5];
-  for (int k = 0; k < 5; ++k) {
-    const double low = lowP[k] + we * (lowPNextE[k] - lowP[k]);
-    const double high = highP[k] + we * (highPNextE[k] - highP[k]);
-    v[k] = low + wp * (high - low);
-  }
-  NuclearCollision c;
-  c.x1 = std::min(v[0], 0.0);
-  c.x2 = v[1];
-  c.cosRecoil = v[2];
-  c.E1 = std::min(std::max(v[3], 0.0), E);
-  c.T = std::max(v[4], 0.0);
-  return c;
+void TBL::BeyondTables(double E, double p, int ie, int ip) {
+  std::cout.flush();
+  std::cerr << "# Error: Maximum energy tabulated reached\n"
+            << "# E= " << E << " eV, p=" << p << " angstroms\n"
+            << "# nE= " << ie << ", np=" << ip << "\n";
+  std::exit(407);
 }
 
 }  // namespace morvex

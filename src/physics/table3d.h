@@ -5,7 +5,10 @@
 // use by the trajectory integrator.
 #pragma once
 
+#include <algorithm>
+
 #include "core/atom.h"
+#include "core/check.h"
 #include "physics/collision_table.h"
 #include "physics/indexes.h"
 
@@ -54,13 +57,47 @@ class TBL {
   // Collision of species i on species j (1-based) at energy E (eV) and impact
   // parameter p (angstrom). Generates a missing table; ends the run (407)
   // beyond the last grid interval. Allocates nothing once the table is there.
-  NuclearCollision Lookup(int i, int j, double E, double p);
+  inline NuclearCollision Lookup(int i, int j, double E, double p);
 
   double* tables[kMaxSpecies][kMaxSpecies] = {};
   char header[kTableHeaderBytes];
 
  private:
   void Release(int i, int j);
+  // Cold paths of the lookup, kept out of line.
+  [[gnu::noinline]] const double* Generated(int i, int j);
+  [[noreturn, gnu::noinline]] static void BeyondTables(double E, double p, int ie, int ip);
 };
+
+// Inline: the collision engine calls it for every candidate partner.
+NuclearCollision TBL::Lookup(int i, int j, double E, double p) {
+  MORVEX_CHECK(i >= 1 && i <= kMaxSpecies && j >= 1 && j <= kMaxSpecies, "table3d.h");
+  const double* t = tables[i - 1][j - 1];
+  if (t == nullptr) [[unlikely]] t = Generated(i, j);
+  const int ie = EnergyIndex(E);
+  const int ip = ImpactIndex(p);
+  if (ie > kTableEnergies - 2 || ip > kTableImpacts - 2) [[unlikely]] BeyondTables(E, p, ie, ip);
+
+  // Below the grid the first interval extrapolates (negative weight).
+  const double we = (E - kEnergyGrid[ie]) * kEnergyInverseWidth.w[ie];
+  const double wp = (p - kImpactGrid[ip]) * kImpactInverseWidth.w[ip];
+  const double* lowP = t + ie * kTableRow + ip * kTableValues;  // (ie, ip)
+  const double* highP = lowP + kTableValues;                     // (ie, ip + 1)
+  const double* lowPNextE = lowP + kTableRow;                    // (ie + 1, ip)
+  const double* highPNextE = highP + kTableRow;                  // (ie + 1, ip + 1)
+  double v[5];
+  for (int k = 0; k < 5; ++k) {
+    const double low = lowP[k] + we * (lowPNextE[k] - lowP[k]);
+    const double high = highP[k] + we * (highPNextE[k] - highP[k]);
+    v[k] = low + wp * (high - low);
+  }
+  NuclearCollision c;
+  c.x1 = std::min(v[0], 0.0);
+  c.x2 = v[1];
+  c.cosRecoil = v[2];
+  c.E1 = std::min(std::max(v[3], 0.0), E);
+  c.T = std::max(v[4], 0.0);
+  return c;
+}
 
 }  // namespace morvex
