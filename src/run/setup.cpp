@@ -7,6 +7,7 @@
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "run/simulation.h"
+#include "target/layers.h"
 #include "target/thermal.h"
 
 namespace morvex {
@@ -25,6 +26,14 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*ope
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(gCrystalFrame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
   if (buildTables) scattering.LoadTables();
+  layerGeometry.cellRange = cellRange;
+  layerGeometry.interactionRadius = interactionRadius;
+  layerGeometry.ghiLimit = ghiLimit;
+  layerGeometry.simultaneousDistance = simultaneousDistance;
+  BuildLayers(layerGeometry, crystals, gLayerList, buildTables, Verbose);
+  crystal = crystals.First();
+  layer = gLayerList.First();
+  gCurrentLayerIndex = 0;
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
   LinkNearAtoms(NearAtoms);
   cascadeArea = 0.0;

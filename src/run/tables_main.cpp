@@ -12,6 +12,7 @@
 #include "physics/stopping.h"
 #include "physics/table3d.h"
 #include "run/simulation.h"
+#include "target/layers.h"
 
 namespace morvex {
 namespace {
@@ -43,6 +44,18 @@ void PrepareNuclearTables(Simulation& sim) {
   sim.scattering.nuclear.PrepareAll();
 }
 
+// Electron density table of every layer, read when present, else built by
+// superposition and stored, as a worker's setup would.
+void PrepareDensityTables(Simulation& sim) {
+  LayerGeometry& g = sim.layerGeometry;
+  g.cellRange = 1.5;
+  g.interactionRadius = sim.interactionRadius;
+  g.ghiLimit = sim.ghiLimit + kLatticeTolerance;
+  g.simultaneousDistance = sim.simultaneousDistance < 0.0 ? 0.0 : sim.simultaneousDistance;
+  std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
+  BuildLayers(g, sim.crystals, gLayerList, 1, 0);
+}
+
 }  // namespace
 }  // namespace morvex
 
@@ -60,6 +73,7 @@ int main(int argc, char** argv) {
 
   // One call per family of tables.
   PrepareNuclearTables(sim);
+  PrepareDensityTables(sim);
   MakeFrictionTables();
   MakeStoppingTables();
 

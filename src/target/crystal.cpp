@@ -38,6 +38,11 @@ constexpr Offsets kTypeOffsets[7] = {
     {3, {{0.5, 0.5, 0.0}, {0.0, 0.5, 0.5}, {0.5, 0.0, 0.5}}},
 };
 
+// The working set and the reference neighbourhood must hold atoms (a layer without sites has none).
+inline void RequireAtoms(const List<LatticeAtom>& atoms) {
+  MORVEX_CHECK_NAMED(atoms.NumberOfElements() > 0, "Begin!=0L", "list.h");
+}
+
 inline double ZeroSmall(double v) { return std::fabs(v) < kLatticeTolerance ? 0.0 : v; }
 
 }  // namespace
@@ -155,6 +160,7 @@ int Crystal::ShowToXMol(const char* path) {
     std::fprintf(stderr, "# Error: Crystal::ShowToXMol, Can not open the file %s\n", path);
     std::exit(300);
   }
+  RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());
   const int species = AtomList.NumberOfElements();
   int written = 0;
@@ -169,6 +175,8 @@ int Crystal::ShowToXMol(const char* path) {
 }
 
 int Crystal::Orient(const double M[9]) {
+  RequireAtoms(Atoms);
+  RequireAtoms(Neighbours[0]);
   int n = 0;
   auto reference = Neighbours[0].begin();
   for (LatticeAtom& atom : Atoms) {
@@ -182,6 +190,8 @@ int Crystal::Orient(const double M[9]) {
 }
 
 void Crystal::ResetOrientation() {
+  RequireAtoms(Atoms);
+  RequireAtoms(Neighbours[0]);
   auto reference = Neighbours[0].begin();
   for (LatticeAtom& atom : Atoms) {
     atom.Position = reference->Position;
@@ -198,6 +208,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
   b2 = kFar;
   LatticeAtom miss;
 
+  RequireAtoms(Atoms);
   const double oldGhi = atom.Ghi + kLatticeTolerance;
   MORVEX_CHECK_NAMED(oldGhi >= GhiLimit, "OldGhi>=GhiLimit", "crystal.cpp");
   const Vector R = atom.Position;

@@ -44,7 +44,8 @@ void EDT1D::ReadTable(const char* name, int report) {
 }
 
 double EDT1D::Density(double radius) const {
-  if (radius <= 0.0) return 0.0;
+  // A table never read (ND 1) contributes nothing instead of bisecting nothing.
+  if (radius <= 0.0 || ND < kMinPairs - 1) return 0.0;
   int lo = 1, hi = ND;
   do {
     const int mid = (lo + hi) / 2;

@@ -1,0 +1,216 @@
+#include "target/layers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <numeric>
+
+#include "core/atom.h"
+#include "run/simulation.h"
+#include "target/crystal_site.h"
+
+namespace morvex {
+
+EDT1D gIsolatedAtomDensity[11];
+
+namespace {
+
+// Species indices that take part in the density tables.
+constexpr int kFirstDensitySpecies = 1;
+constexpr int kLastDensitySpecies = 9;
+
+[[noreturn]] void RefuseLayers(const char* message) {
+  std::fflush(stdout);
+  std::fputs(message, stderr);
+  std::exit(kLayerListStatus);
+}
+
+// Refuses at start-up what the target cannot be built from.
+void CheckLayers(const List<LayerRecord>& layers) {
+  char text[400];
+  const int count = layers.NumberOfElements();
+  if (count > MAXLAYER) {
+    std::snprintf(text, sizeof text,
+                  "# Error: BuildLayers, the target has %d layers; at most MAXLAYER = %d are possible "
+                  "(screening lengths and stopping tables have %d slots): merge or remove layers\n",
+                  count, MAXLAYER, MAXLAYER);
+    RefuseLayers(text);
+  }
+  const int species = AtomList.NumberOfElements();
+  int n = 0;
+  for (const LayerRecord& layer : layers) {
+    ++n;
+    if (layer.sites.NumberOfElements() == 0) {
+      std::snprintf(text, sizeof text,
+                    "# Error: BuildLayers, layer %d ( %g to %g ) has no lattice sites, so it has no atoms: "
+                    "give it at least one XTal or XTal2 site\n",
+                    n, layer.XMin, layer.XMax);
+      RefuseLayers(text);
+    }
+    for (const CrystalSite& site : layer.sites) {
+      for (int element : {site.element, site.element2}) {
+        if (element < 1 || element > species) {
+          std::snprintf(text, sizeof text,
+                        "# Error: BuildLayers, a site of layer %d holds atom %d but the run defines atoms 1 "
+                        "to %d: add the Atom or correct the site\n",
+                        n, element, species);
+          RefuseLayers(text);
+        }
+      }
+    }
+  }
+}
+
+LayerRecord DefaultSiliconLayer() {
+  LayerRecord layer;
+  layer.sites.Add(CrystalSite(Vector(0.0, 0.0, 0.0), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
+  layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
+  return layer;
+}
+
+// How often each species index appears on the sites (a pure site counts twice).
+void CountSpecies(const LayerRecord& layer, int counts[10]) {
+  for (int i = 0; i < 10; ++i) counts[i] = 0;
+  for (const CrystalSite& site : layer.sites) {
+    if (site.element >= 0 && site.element <= kLastDensitySpecies) ++counts[site.element];
+    if (site.element2 >= 0 && site.element2 <= kLastDensitySpecies) ++counts[site.element2];
+  }
+}
+
+void ReadIsolatedAtom(int species) {
+  char name[16];
+  std::snprintf(name, sizeof name, "N%02i.den", static_cast<int>(AtomList.Goto(species).Z));
+  std::fprintf(stderr, "# Reading (%s) ", name);
+  gIsolatedAtomDensity[species].ReadTable(name, 1);
+}
+
+void ReadIsolatedAtoms(const int counts[10]) {
+  for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i)
+    if (counts[i] >= 1) ReadIsolatedAtom(i);
+}
+
+void ObtainDensity(Crystal& crystal, const LayerRecord& layer, int withTables) {
+  const std::string name = DensityTableName(layer);
+  int counts[10];
+  CountSpecies(layer, counts);
+  if (layer.EDTCreate) {
+    ReadIsolatedAtoms(counts);
+    std::fprintf(stderr, "# Creating IADS in %s\n", name.c_str());
+    BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity);
+  } else if (withTables) {
+    if (crystal.Density3D.ReadTable3D(name.c_str(), 1) != 0) {
+      ReadIsolatedAtoms(counts);
+      std::fprintf(stderr, "# Creating Isolate Atom Density Superposition in %s\n", name.c_str());
+      BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity);
+    }
+  }
+}
+
+const char* KindName(int kind) {
+  switch (kind) {
+    case CRYSTALLINE: return "CRISTALLINE layer";
+    case POLYCRYSTALLINE: return "POLYCRISTALLINE layer";
+    case AMORPHOUS: return "AMORPHOUS layer";
+    default: return "UNKNOWN layer";
+  }
+}
+
+void ReportLayer(const LayerRecord& layer) {
+  std::cout << "\n==> " << KindName(layer.kind) << " ( " << layer.XMin << " to " << layer.XMax << " ) A\n";
+  std::cout << "    LatticeParameter " << layer.latticeParameters << " A\n";
+  std::cout << "    Angles           " << layer.angles << "\n";
+  std::cout << "    EDTFile          ' " << layer.EDTFile << "'" << (layer.EDTCreate ? " (new)\n" : " (old)\n");
+  std::cout << "\n";
+  for (const CrystalSite& site : layer.sites) std::cout << site;
+  std::cout << "\n";
+}
+
+}  // namespace
+
+std::string DensityTableName(const LayerRecord& layer) {
+  std::string given = layer.EDTFile;
+  if (!given.empty()) {
+    given.pop_back();  // the text reader ends every value with a blank
+    return given;
+  }
+  int counts[10];
+  CountSpecies(layer, counts);
+  int g = 0;
+  for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i) g = std::gcd(g, counts[i]);
+  std::string name = "EDT_";
+  for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i) {
+    if (counts[i] < 1) continue;
+    name += AtomList.Goto(i).SymbolText();
+    const int ratio = counts[i] / g;
+    if (ratio >= 2 && ratio <= 79) name += static_cast<char>('0' + ratio);
+  }
+  return name;
+}
+
+void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,
+                 int verbose) {
+  if (layers.NumberOfElements() == 0) layers.Add(DefaultSiliconLayer());
+  CheckLayers(layers);
+  target.FrontSurface = 1e10;
+  target.BackSurface = -1e10;
+
+  // The reports use the stream's default floating format.
+  const std::ios::fmtflags flags = std::cout.flags();
+  const std::streamsize precision = std::cout.precision();
+  std::cout.flags(std::ios::dec | std::ios::skipws);
+  std::cout.precision(6);
+
+  int n = 0;
+  for (const LayerRecord& layer : layers) {
+    ++n;
+    const Vector& edges = layer.latticeParameters;
+    Crystal crystal(target.cellRange, target.interactionRadius, edges, target.ghiLimit,
+                    target.simultaneousDistance);
+    if (layer.XMin < target.FrontSurface) target.FrontSurface = layer.XMin;
+    if (layer.XMax > target.BackSurface) target.BackSurface = layer.XMax;
+    for (const CrystalSite& site : layer.sites) {
+      crystal.MakeIt1(site.position.x, site.position.y, site.position.z, site.type, site.element, site.element2,
+                      site.fraction);
+    }
+    crystal.MakeCell(edges.x, edges.y, edges.z, layer.angles.x, layer.angles.y, layer.angles.z);
+    if (verbose) {
+      ReportLayer(layer);
+      std::cout << "    Cell volume        = " << crystal.CellVolume << " A^3\n";
+      std::cout << "    Mean atomic radius = " << std::sqrt(crystal.MeanAtomicRadius2) << " A\n";
+      std::cout << "    Theorical density  = " << crystal.AtomicDensity << " at/cm^3\n";
+      std::cout << "\n";
+      char xyz[32];
+      std::snprintf(xyz, sizeof xyz, "Layer_%02d.xyz", n);
+      std::cout.flush();
+      crystal.ShowToXMol(xyz);
+    }
+    for (const CrystalSite& site : layer.sites) crystal.MakeNeighbors(site.position.x, site.position.y, site.position.z);
+    crystal.SetParameters(target.cellRange, target.interactionRadius, edges.x, edges.y, edges.z, target.ghiLimit,
+                          target.simultaneousDistance);
+    ObtainDensity(crystal, layer, withTables);
+    crystals.Add(crystal);
+  }
+  if (verbose) {
+    std::cout << "    Front surface at " << target.FrontSurface << " A\n";
+    std::cout << "    Back surface at " << target.BackSurface << " A\n";
+    std::cout << "\n";
+  }
+  std::cout.flags(flags);
+  std::cout.precision(precision);
+}
+
+bool LayerChangeNeeded(const LayerGeometry& target, const LayerRecord& current, double depth) {
+  return target.FrontSurface < depth && depth < target.BackSurface && (depth < current.XMin || depth > current.XMax);
+}
+
+int FindLayer(const List<LayerRecord>& layers, double depth) {
+  int i = 0;
+  for (const LayerRecord& layer : layers) {
+    if (layer.XMin < depth && depth < layer.XMax) return i;
+    ++i;
+  }
+  return -1;
+}
+
+}  // namespace morvex

@@ -1,0 +1,42 @@
+// The target as a stack of layers: one crystal per layer with its electron
+// density, the front and back surfaces, and the search for the layer at a depth.
+#pragma once
+
+#include <string>
+
+#include "core/list.h"
+#include "target/crystal.h"
+#include "target/edt1d.h"
+#include "target/layer_record.h"
+
+namespace morvex {
+
+struct LayerGeometry;
+
+// Most layers of a target: the per-layer screening lengths and stopping tables have five slots.
+constexpr int MAXLAYER = 5;
+// Exit status of a layer list the target cannot be built from.
+constexpr int kLayerListStatus = 601;
+
+// Isolated-atom densities by species index (1 to 9 used), read when a layer needs them.
+extern EDT1D gIsolatedAtomDensity[11];
+
+// Builds one crystal per layer record (a default silicon layer when the list is
+// empty), the surfaces of the target, and, with tables (or EDTCreate), each
+// layer's electron density table. Verbose prints the layer report and writes
+// "Layer_%02d.xyz" files into the current directory.
+void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,
+                 int verbose);
+
+// Name of the layer's density table: the given one without the reader's final
+// blank, or "EDT_" followed by the symbols and their proportions ("EDT_GaAs").
+std::string DensityTableName(const LayerRecord& layer);
+
+// True when a moving atom at this depth must look for another layer: it is
+// between the surfaces and outside the current layer's closed range.
+bool LayerChangeNeeded(const LayerGeometry& target, const LayerRecord& current, double depth);
+
+// Position (from 0) of the first layer with XMin < depth < XMax; -1 when none.
+int FindLayer(const List<LayerRecord>& layers, double depth);
+
+}  // namespace morvex

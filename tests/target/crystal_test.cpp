@@ -1,0 +1,419 @@
+// The lattice model: generation of the diamond lattice and the cell quantities,
+// the working set, the limits, and the partner search with its thermal draws.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "core/atom.h"
+#include "core/crystal_frame.h"
+#include "core/ranmar.h"
+#include "support/test_support.h"
+#include "target/crystal.h"
+#include "target/thermal.h"
+
+namespace morvex {
+namespace {
+
+constexpr double kA = 5.431;  // silicon lattice parameter, angstrom
+constexpr double kFarAway = 1e10;
+
+// Silicon as the only species, with its thermal amplitude at `temperature`
+// (negative: vibrations off).
+void UseSilicon(double temperature) {
+  AtomList.Clear();
+  AtomList.Add(Species("Si", 28.086, 14, 645.0));
+  AtomList.Add(Species("Ge", 72.61, 32, 374.0));
+  ThermalAmplitudes(AtomList, temperature);
+}
+
+// The diamond lattice built as the layer builder does; buildRadius sets the
+// reach of the working set, searchRadius the interaction cylinder.
+Crystal Diamond(double buildRadius = 2.7155, double searchRadius = 2.7155, int second = 1, double fraction = 1.0,
+                double simultaneous = 0.5) {
+  Crystal c(1.5, buildRadius, Vector(kA, kA, kA), 0.1 + kLatticeTolerance, simultaneous);
+  c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, second, fraction);
+  c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, second, fraction);
+  c.MakeCell(kA, kA, kA, 90, 90, 90);
+  c.MakeNeighbors(0, 0, 0);
+  c.MakeNeighbors(0.25, 0.25, 0.25);
+  c.SetParameters(1.5, searchRadius, kA, kA, kA, 0.1 + kLatticeTolerance, simultaneous);
+  return c;
+}
+
+Atom Mover(const Vector& position, const Vector& direction, double ghi) {
+  Atom a;
+  a.Position = position;
+  a.Abs = position;
+  a.Dir = direction.Normalized();
+  a.Ghi = ghi;
+  return a;
+}
+
+TEST(CrystalTest, DiamondLatticeAndCellQuantities) {
+  UseSilicon(300);
+  Crystal c(1.5, 2.7155, Vector(kA, kA, kA), 0.1, 0.5);
+  EXPECT_EQ(c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, 1, 1.0), 864);
+  EXPECT_EQ(c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, 1, 1.0), 1728);
+  EXPECT_EQ(c.HalfCells[0], 3);
+  EXPECT_EQ(c.MakeCell(kA, kA, kA, 90, 90, 90), 1728);
+  EXPECT_EQ(c.SiteCount, -1);
+  EXPECT_NEAR(c.CellVolume, kA * kA * kA, 1e-9);
+  EXPECT_NEAR(c.CellVolume, 160.19, 0.005);
+  EXPECT_NEAR(c.AtomicDensity, 8.0 / (kA * kA * kA) * 1e24, 1e12);
+  EXPECT_NEAR(c.AtomicDensity / 1e22, 4.994, 0.0005);
+  EXPECT_NEAR(std::sqrt(c.MeanAtomicRadius2), std::cbrt(3.0 * kA * kA * kA / (4.0 * M_PI * 8.0)), 1e-12);
+  EXPECT_NEAR(std::sqrt(c.MeanAtomicRadius2), 1.6846, 0.00005);
+
+  c.MakeNeighbors(0, 0, 0);
+  c.MakeNeighbors(0.25, 0.25, 0.25);
+  c.SetParameters(1.5, 2.7155, kA, kA, kA, 0.1, 0.5);
+  // Neighbourhood radius 5.431 * sqrt(3) / 2 + 2.7155 = 7.4189 A.
+  ASSERT_EQ(c.Atoms.NumberOfElements(), 87);
+  double last = -1.0;
+  int bonded = 0;
+  for (const LatticeAtom& a : c.Atoms) {
+    const double r = a.Position.Norm();
+    EXPECT_GE(r, last);
+    EXPECT_LT(r, 7.4189);
+    last = r;
+    if (std::fabs(r - kA * std::sqrt(3.0) / 4) < 1e-9) ++bonded;
+  }
+  EXPECT_EQ(c.Atoms.Begin().Position, NullVector);
+  EXPECT_EQ(bonded, 4);  // the tetrahedral bonds, 2.3517 A
+  EXPECT_EQ(c.Neighbours[1].NumberOfElements(), 87);
+}
+
+TEST(CrystalTest, FoldingAndTypeOffsets) {
+  Crystal c(kA, kA, kA);
+  c.MakeIt1(0.75, 0.5, 0.25, PRIMITIVE, 1, 1, 1.0);
+  // Folded to (-0.25, -0.5, -0.25), z laid out negative: first cell (-3, -3, -3).
+  const Vector first = c.Atoms.Begin().Position;
+  EXPECT_EQ(first, Vector(-0.25 - 3, -0.5 - 3, -0.25 + 3));
+
+  struct Case {
+    int type;
+    Vector offset;  // second atom of the first cell minus the corner, stored z negated
+  } cases[] = {{BODY_CENTERED, {0.5, 0.5, -0.5}}, {A_END_CENTERED, {0.5, 0.5, 0}},
+               {B_END_CENTERED, {0, 0.5, -0.5}},  {C_END_CENTERED, {0.5, 0, -0.5}},
+               {FACE_CENTERED, {0.5, 0.5, 0}}};
+  for (const Case& k : cases) {
+    Crystal t(kA, kA, kA);
+    EXPECT_EQ(t.MakeIt1(0, 0, 0, k.type, 1, 1, 1.0), k.type == FACE_CENTERED ? 864 : 432);
+    const Vector corner = t.Atoms.Begin().Position;
+    EXPECT_EQ(t.Atoms.Next()->Position - corner, k.offset) << k.type;
+  }
+}
+
+TEST(CrystalTest, HexagonalCellMatrix) {
+  Crystal c(3.0, 3.0, 5.0);
+  c.MakeIt1(0, 0, 0, PRIMITIVE, 1, 1, 1.0);
+  c.MakeCell(3.0, 3.0, 5.0, 90, 90, 120);
+  // Fractional (0, 1, 0) becomes (b cos 120, b sin 120, 0).
+  bool found = false;
+  for (const LatticeAtom& a : c.Atoms)
+    found |= std::fabs(a.Position.x + 1.5) < 1e-9 && std::fabs(a.Position.y - 3.0 * std::sqrt(0.75)) < 1e-9 &&
+             a.Position.z == 0.0;
+  EXPECT_TRUE(found);
+  EXPECT_NEAR(c.CellVolume, 3.0 * 3.0 * 5.0 * std::sqrt(0.75), 1e-9);
+}
+
+TEST(CrystalDeathTest, LimitsAndConsistencyConditions) {
+  Crystal c(kA, kA, kA);
+  for (int s = 0; s < kMaxSites; ++s) c.MakeIt1(0.01 * s, 0, 0, PRIMITIVE, 1, 1, 1.0);
+  EXPECT_EQ(c.SiteCount, 29);
+  EXPECT_EXIT(c.MakeIt1(0.5, 0, 0, PRIMITIVE, 1, 1, 1.0), testing::ExitedWithCode(401 & 0xFF),
+              "Crystal::MakeIt1, Maximum number of lattice sites reached 30 30");
+  c.MakeCell(kA, kA, kA, 90, 90, 90);
+  for (int s = 0; s < kMaxSites; ++s) c.MakeNeighbors(0.01 * s, 0, 0);
+  EXPECT_EXIT(c.MakeNeighbors(0.5, 0, 0), testing::ExitedWithCode(401 & 0xFF),
+              "Crystal::MakeNeighbors, Maximum number of lattice sites reached");
+
+  Crystal d(kA, kA, kA);
+  EXPECT_EXIT(d.MakeIt1(0, 0, 0, 7, 1, 1, 1.0), testing::ExitedWithCode(kConsistencyStatus & 0xFF),
+              "Type>=PRIMITIVE && Type<=FACE_CENTERED.*crystal");
+  d.MakeIt1(0, 0, 0, PRIMITIVE, 1, 1, 1.0);
+  EXPECT_EXIT(d.MakeCell(kA, 0, kA, 90, 90, 90), testing::ExitedWithCode(kConsistencyStatus & 0xFF), "a>0 && b>0 && c>0");
+  EXPECT_EXIT(d.MakeCell(kA, kA, kA, 90, 0, 90), testing::ExitedWithCode(kConsistencyStatus & 0xFF),
+              "Alpha>0 && Beta>0 && Gamma>0");
+
+  UseSilicon(300);
+  Crystal e = Diamond();
+  List<Atom> partners;
+  List<Vector> near;
+  RanmarState rng;
+  double b2;
+  Atom a = Mover(NullVector, UnitX, 0.05);
+  EXPECT_EXIT(e.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near),
+              testing::ExitedWithCode(kConsistencyStatus & 0xFF), "OldGhi>=GhiLimit");
+  Crystal empty(kA, kA, kA);
+  EXPECT_EXIT(empty.ResetOrientation(), testing::ExitedWithCode(kConsistencyStatus & 0xFF), "Begin!=0L");
+}
+
+TEST(CrystalTest, XyzFileInTheLaboratoryFrame) {
+  UseSilicon(300);
+  Crystal c = Diamond();
+  test::TempDir dir;
+  EXPECT_EQ(c.ShowToXMol(dir.File("Layer_01.xyz").c_str()), 87);
+  // The origin, then the first bonded atom in generation order (z laid out negative).
+  const std::string text = test::ReadFile(dir.File("Layer_01.xyz"));
+  EXPECT_EQ(text.rfind("87\n\nSi    0.00000    0.00000    0.00000\nSi    1.35775   -1.35775    1.35775\n", 0), 0u);
+  EXPECT_EXIT(c.ShowToXMol("/nonexistent-folder/x.xyz"), testing::ExitedWithCode(300 & 0xFF),
+              "# Error: Crystal::ShowToXMol, Can not open the file /nonexistent-folder/x.xyz");
+}
+
+TEST(CrystalTest, OrientTurnsTheWorkingSetAndResetRestoresIt) {
+  UseSilicon(300);
+  Crystal c = Diamond();
+  const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // about z
+  EXPECT_EQ(c.Orient(quarterTurn), 87);
+  auto ref = c.Neighbours[0].begin();
+  for (const LatticeAtom& a : c.Atoms) {
+    EXPECT_EQ(a.Position, Vector(-ref->Position.y, ref->Position.x, ref->Position.z));
+    ++ref;
+  }
+  c.ResetOrientation();
+  ref = c.Neighbours[0].begin();
+  for (const LatticeAtom& a : c.Atoms) {
+    EXPECT_EQ(a.Position, ref->Position);
+    ++ref;
+  }
+}
+
+// Mean of the samples and its standard error.
+struct MeanAndError {
+  double mean, error;
+};
+MeanAndError Statistics(const std::vector<double>& v) {
+  double s = 0, s2 = 0;
+  for (double x : v) { s += x; s2 += x * x; }
+  const double n = static_cast<double>(v.size());
+  const double mean = s / n;
+  return {mean, std::sqrt((s2 / n - mean * mean) / (n - 1))};
+}
+
+TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
+  UseSilicon(300);
+  const double amplitude = ThermalAmplitude[1];
+  ASSERT_NEAR(amplitude, 0.06477, 0.00002);
+  Crystal c = Diamond();
+  RanmarState rng;
+  Seed(rng, 1802, 9373);
+  List<Atom> partners;
+  List<Vector> near;
+  std::vector<double> squares[3], values[3];
+  // From 1 A before the atom at the origin, the near list holds the origin atom
+  // displaced (its first entry: the working set is sorted by distance).
+  for (int n = 0; n < 20000; ++n) {
+    Atom a = Mover(Vector(-1.0, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+    double b2;
+    c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    partners.Clear();
+    const Vector g = near.Begin();
+    const double u[3] = {g.x, g.y, g.z};
+    for (int axis = 0; axis < 3; ++axis) {
+      values[axis].push_back(u[axis]);
+      squares[axis].push_back(u[axis] * u[axis]);
+    }
+  }
+  for (int axis = 0; axis < 3; ++axis) {
+    const MeanAndError m = Statistics(values[axis]);
+    EXPECT_NEAR(m.mean, 0.0, 4 * m.error) << axis;
+    const MeanAndError s = Statistics(squares[axis]);
+    EXPECT_NEAR(s.mean, amplitude * amplitude, 4 * s.error) << axis;
+  }
+}
+
+TEST(FindPartnersTest, DrawsFourNumbersPerLatticeAtomAndFillsNearAtoms) {
+  UseSilicon(300);
+  Crystal c = Diamond();
+  RanmarState rng, reference;
+  Seed(rng, 11, 22);
+  Seed(reference, 11, 22);
+  List<Atom> partners;
+  List<Vector> near;
+  near.Add(Vector(9, 9, 9));  // emptied by the search
+  const Vector shift(100.0, 50.0, -20.0);  // absolute position of the crystal origin
+  Atom a = Mover(Vector(-1.0, 0.2, 0.1), UnitX, 0.1 + kLatticeTolerance);
+  a.Abs = a.Position + shift;
+  double b2;
+  c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+  for (int n = 0; n < 4 * 87; ++n) Uniform(reference);
+  EXPECT_EQ(Uniform(rng), Uniform(reference));
+  // Atoms within 3 A of (-1, 0.2, 0.1): the origin atom and two bonded ones.
+  ASSERT_EQ(near.NumberOfElements(), 3);
+  for (const Vector& p : near) EXPECT_LE((p - a.Abs).Norm(), 3.0);
+  EXPECT_LT((near.Begin() - shift).Norm(), 0.4);
+}
+
+TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
+  UseSilicon(300);
+  Crystal c = Diamond(2.7155, 2.7155, 2, 0.25);
+  RanmarState rng;
+  Seed(rng, 5, 7);
+  List<Atom> partners;
+  List<Vector> near;
+  std::vector<double> first;
+  for (int n = 0; n < 4000; ++n) {
+    Atom a = Mover(Vector(-1.0, 0.1, 0.05), UnitX, 0.1 + kLatticeTolerance);
+    double b2;
+    c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    for (const Atom& p : partners) first.push_back(p.Element == 1 ? 1.0 : 0.0);
+    partners.Clear();
+  }
+  const MeanAndError m = Statistics(first);
+  EXPECT_NEAR(m.mean, 0.25, 4 * m.error);
+}
+
+// A cubic lattice of 3 A without vibrations: atoms along the path at exactly known distances.
+Crystal Cubic(double radius, double simultaneous) {
+  Crystal c(1.5, radius, Vector(3, 3, 3), 0.1 + kLatticeTolerance, simultaneous);
+  c.MakeIt1(0, 0, 0, PRIMITIVE, 1, 1, 1.0);
+  c.MakeCell(3, 3, 3, 90, 90, 90);
+  c.MakeNeighbors(0, 0, 0);
+  c.SetParameters(1.5, radius, 3, 3, 3, 0.1 + kLatticeTolerance, simultaneous);
+  return c;
+}
+
+TEST(FindPartnersTest, WindowOfSimultaneousPartners) {
+  UseSilicon(-1.0);
+  // From (-1, 0, 0) along x: atoms on the path at 1, 4, 7 A; the four atoms at
+  // 3 A from the path (b^2 = 9) lie inside a radius of 3.2 A.
+  struct Case {
+    const char* what;
+    double simultaneous;
+    bool atOldGhi;
+    int partners;
+    double dmin;
+  } cases[] = {
+      {"only the nearest plane", 0.0, false, 5, 1.0},
+      {"window just short of the next atom", 3.0 - 1e-9, false, 5, 1.0},
+      {"next atom exactly at the window end", 3.0, false, 6, 1.0},
+      {"an atom exactly at OldGhi is passed", 0.0, true, 5, 4.0},
+  };
+  for (const Case& k : cases) {
+    Crystal c = Cubic(3.2, k.simultaneous);
+    double ghi = 0.1 + kLatticeTolerance;
+    if (k.atOldGhi) {
+      ghi = 1.0 - kLatticeTolerance;
+      while (ghi + kLatticeTolerance < 1.0) ghi = std::nextafter(ghi, 2.0);
+      while (ghi + kLatticeTolerance > 1.0) ghi = std::nextafter(ghi, 0.0);
+      ASSERT_EQ(ghi + kLatticeTolerance, 1.0);
+    }
+    Atom a = Mover(Vector(-1, 0, 0), UnitX, ghi);
+    RanmarState rng;
+    List<Atom> partners;
+    List<Vector> near;
+    double b2;
+    EXPECT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), k.partners) << k.what;
+    EXPECT_EQ(b2, 0.0) << k.what;
+    EXPECT_EQ(c.Current.Position, Vector(k.dmin - 1, 0, 0)) << k.what;
+    for (const Atom& p : partners) {
+      EXPECT_EQ(p.Org, p.Position) << k.what;  // no vibration
+      EXPECT_EQ(p.Dir, UnitX);
+      EXPECT_EQ(p.Ghi, 0.1);
+      EXPECT_EQ(p.Weight, 1.0);
+      EXPECT_EQ(p.Abs, NullVector);
+    }
+  }
+}
+
+TEST(FindPartnersTest, MissesAdvanceGhiAndSurfacesExcludeAtoms) {
+  UseSilicon(-1.0);
+  Crystal c = Cubic(1.0, 0.5);
+  RanmarState rng;
+  List<Atom> partners;
+  List<Vector> near;
+  double b2;
+  // Off the atom rows by 1.5 A in y and z: nothing inside 1 A; the closest miss
+  // (b^2 = 4.5) lies 1 A ahead.
+  Atom a = Mover(Vector(-1, 1.5, 1.5), UnitX, 0.1 + kLatticeTolerance);
+  EXPECT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), 0);
+  EXPECT_DOUBLE_EQ(b2, 4.5);
+  EXPECT_DOUBLE_EQ(a.Ghi, 1.0);
+  EXPECT_EQ(c.Current.Element, 1);
+
+  // Everything behind: Ghi falls back to the limit and Current is the null atom.
+  Atom behind = Mover(Vector(100, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+  EXPECT_EQ(c.FindPartners(partners, behind, b2, rng, -kFarAway, kFarAway, near), 0);
+  EXPECT_EQ(behind.Ghi, c.GhiLimit);
+  EXPECT_EQ(c.Current.Element, 0);
+  EXPECT_EQ(c.Current.Position, NullVector);
+
+  // Atoms beyond the back surface are no partners.
+  gCrystalFrame = CrystalFrame();
+  Atom ahead = Mover(Vector(-1, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+  EXPECT_EQ(c.FindPartners(partners, ahead, b2, rng, -kFarAway, 2.5, near), 1);
+  partners.Clear();
+  EXPECT_EQ(c.FindPartners(partners, ahead, b2, rng, -kFarAway, -0.5, near), 0);
+}
+
+TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
+  UseSilicon(300);
+  // A working set reaching 14.7 A, searched with a 1.5 A interaction radius.
+  Crystal c = Diamond(10.0, 1.5);
+  RanmarState rng;
+  Seed(rng, 3, 4);
+  const Vector d(1, 1, 0);
+  List<Atom> partners;
+  List<Vector> near;
+  // The centre of the <110> channel: 3a/8 from the atom rows on either side,
+  // 2.0366 A from the four nearest rows.
+  const Vector centre(0, 0, 3 * kA / 8);
+  double smallest = kFarAway;
+  Atom a = Mover(centre, d, 0.1 + kLatticeTolerance);
+  int steps = 0;
+  // Walk along the path by misses for 3.3 repeat distances of the <110> rows (a / sqrt 2).
+  while (a.Ghi < 3.3 * kA / std::sqrt(2.0) && steps < 1000) {
+    double b2;
+    ASSERT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), 0) << a.Ghi;
+    smallest = std::min(smallest, b2);
+    ++steps;
+  }
+  EXPECT_GT(a.Ghi, 3.3 * kA / std::sqrt(2.0));
+  EXPECT_NEAR(std::sqrt(smallest), 3 * kA / 8, 0.3);  // the rows, shaken by 0.065 A vibrations
+
+  // Along an atom row the same path meets partners at once.
+  Atom row = Mover(Vector(0.3, 0.3, 0), d, 0.1 + kLatticeTolerance);
+  double b2;
+  EXPECT_GT(c.FindPartners(partners, row, b2, rng, -kFarAway, kFarAway, near), 0);
+}
+
+TEST(FindPartnersTest, RandomPathsMeetAtomsAtTheMeanSpacing) {
+  UseSilicon(-1.0);
+  const double radius = 1.0, length = 4.0;
+  Crystal c = Diamond(10.0, radius, 1, 1.0, 0.0);
+  RanmarState rng;
+  Seed(rng, 101, 202);
+  List<Atom> partners;
+  List<Vector> near;
+  std::vector<double> counts;
+  const double start = 0.1 + kLatticeTolerance;
+  for (int n = 0; n < 4000; ++n) {
+    // A start point uniform over the cell and a direction uniform over the sphere.
+    const Vector r((Uniform(rng) - 0.5) * kA, (Uniform(rng) - 0.5) * kA, (Uniform(rng) - 0.5) * kA);
+    const double cz = 2 * Uniform(rng) - 1, phi = 2 * M_PI * Uniform(rng);
+    const Vector d(std::sqrt(1 - cz * cz) * std::cos(phi), std::sqrt(1 - cz * cz) * std::sin(phi), cz);
+    Atom a = Mover(r, d, start);
+    int met = 0;
+    for (;;) {
+      double b2;
+      if (c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near) == 0) break;
+      const double p = Dot(partners.Begin().Position - r, a.Dir);
+      partners.Clear();
+      if (p > length) break;
+      ++met;
+      a.Ghi = p;  // taken: search beyond it
+    }
+    partners.Clear();
+    counts.push_back(met);
+  }
+  // Atoms expected in a cylinder of radius b over the path searched: n pi b^2 L.
+  const double expected = 8.0 / (kA * kA * kA) * M_PI * radius * radius * (length - start);
+  const MeanAndError m = Statistics(counts);
+  EXPECT_NEAR(m.mean, expected, 4 * m.error);
+}
+
+}  // namespace
+}  // namespace morvex

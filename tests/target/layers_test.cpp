@@ -1,0 +1,266 @@
+// The target layers: the default silicon layer, the layer report and lattice
+// files, the names of the density tables, the refusals, the layer search, and
+// a silicon density table built by superposition of atomic densities.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/atom.h"
+#include "run/simulation.h"
+#include "support/test_support.h"
+#include "target/layers.h"
+#include "target/thermal.h"
+
+namespace morvex {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+
+constexpr double kA = 5.431;
+
+void UseSpecies() {
+  AtomList.Clear();
+  AtomList.Add(Species("Si", 28.086, 14, 645.0));
+  AtomList.Add(Species("Ge", 72.61, 32, 374.0));
+  AtomList.Add(Species("Ga", 69.72, 31, 240.0));
+  AtomList.Add(Species("As", 74.92, 33, 285.0));
+  ThermalAmplitudes(AtomList, 300.0);
+}
+
+LayerGeometry Geometry() {
+  LayerGeometry g;
+  g.cellRange = 1.5;
+  g.interactionRadius = 2.7155;
+  g.ghiLimit = 0.1 + kLatticeTolerance;
+  g.simultaneousDistance = 0.5;
+  return g;
+}
+
+LayerRecord Layer(double xMin, double xMax, std::initializer_list<CrystalSite> sites) {
+  LayerRecord l;
+  l.XMin = xMin;
+  l.XMax = xMax;
+  for (const CrystalSite& s : sites) l.sites.Add(s);
+  return l;
+}
+
+CrystalSite Pure(int atom, double x, double y, double z) {
+  return CrystalSite(Vector(x, y, z), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0);
+}
+
+// Runs in a fresh current directory, restored afterwards.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+
+ private:
+  std::filesystem::path old_;
+};
+
+TEST(LayersTest, DefaultSiliconLayerWithItsReport) {
+  UseSpecies();
+  TempDir dir;
+  InFolder here(dir.Path());
+  LayerGeometry g = Geometry();
+  List<Crystal> crystals;
+  List<LayerRecord> layers;
+  testing::internal::CaptureStdout();
+  BuildLayers(g, crystals, layers, 0, 1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(layers.NumberOfElements(), 1);
+  ASSERT_EQ(crystals.NumberOfElements(), 1);
+  EXPECT_EQ(g.FrontSurface, 0.0);
+  EXPECT_EQ(g.BackSurface, 1e9);
+  Crystal& c = crystals.First();
+  EXPECT_EQ(c.Atoms.NumberOfElements(), 87);
+  EXPECT_TRUE(c.Density3D.Empty());  // the master reads no density table
+  EXPECT_NE(out.find("\n==> CRISTALLINE layer ( 0 to 1e+09 ) A\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("    EDTFile          ' ' (old)\n\n    Atom 1 : FACE CENTERED"), std::string::npos) << out;
+  EXPECT_NE(out.find("    Cell volume        = 160.19"), std::string::npos);
+  EXPECT_NE(out.find("    Mean atomic radius = 1.6845"), std::string::npos);
+  EXPECT_NE(out.find("    Theorical density  = 4.99"), std::string::npos);
+  EXPECT_NE(out.find("    Front surface at 0 A\n    Back surface at 1e+09 A\n\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(dir.File("Layer_01.xyz")).rfind("1728\n\n", 0), 0u);
+}
+
+TEST(LayersTest, SurfacesLayerSearchAndQuietBuild) {
+  UseSpecies();
+  TempDir dir;
+  InFolder here(dir.Path());
+  LayerGeometry g = Geometry();
+  List<Crystal> crystals;
+  List<LayerRecord> layers;
+  layers.Add(Layer(0, 1000, {Pure(1, 0, 0, 0), Pure(1, 0.25, 0.25, 0.25)}));
+  layers.Add(Layer(1000, 5000, {Pure(2, 0, 0, 0), Pure(2, 0.25, 0.25, 0.25)}));
+  testing::internal::CaptureStdout();
+  BuildLayers(g, crystals, layers, 0, 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Layer_01.xyz")));
+  EXPECT_EQ(crystals.NumberOfElements(), 2);
+  EXPECT_EQ(g.FrontSurface, 0.0);
+  EXPECT_EQ(g.BackSurface, 5000.0);
+  EXPECT_EQ(crystals.Goto(2).Atoms.Begin().Element, 2);
+
+  struct Case {
+    double depth;
+    int layer;
+  } cases[] = {{-1, -1}, {0, -1}, {0.5, 0}, {999.9, 0}, {1000, -1}, {1000.1, 1}, {4999, 1}, {5000, -1}};
+  for (const Case& k : cases) EXPECT_EQ(FindLayer(layers, k.depth), k.layer) << k.depth;
+  const LayerRecord& first = layers.First();
+  EXPECT_FALSE(LayerChangeNeeded(g, first, 1000.0));  // the closed range keeps the layer
+  EXPECT_TRUE(LayerChangeNeeded(g, first, 1000.5));
+  EXPECT_FALSE(LayerChangeNeeded(g, first, 6000.0));  // beyond the back surface: no search
+  EXPECT_FALSE(LayerChangeNeeded(g, first, -3.0));
+}
+
+TEST(LayersTest, DensityTableNames) {
+  UseSpecies();
+  auto shared = [](int a, int b, double x) {
+    return CrystalSite(Vector(x, x, x), a, b, 0.5, FACE_CENTERED, 15.0, 15.0);
+  };
+  struct Case {
+    LayerRecord layer;
+    const char* name;
+  } cases[] = {
+      {Layer(0, 1, {Pure(1, 0, 0, 0), Pure(1, 0.25, 0.25, 0.25)}), "EDT_Si"},
+      {Layer(0, 1, {Pure(3, 0, 0, 0), Pure(4, 0.25, 0.25, 0.25)}), "EDT_GaAs"},
+      {Layer(0, 1, {shared(1, 2, 0), shared(1, 2, 0.25)}), "EDT_SiGe"},
+      {Layer(0, 1, {Pure(1, 0, 0, 0), Pure(1, 0.5, 0, 0), Pure(1, 0, 0.5, 0), Pure(2, 0.25, 0.25, 0.25)}),
+       "EDT_Si3Ge"},
+  };
+  for (const Case& k : cases) EXPECT_EQ(DensityTableName(k.layer), k.name);
+  LayerRecord given = Layer(0, 1, {Pure(1, 0, 0, 0)});
+  std::snprintf(given.EDTFile, sizeof given.EDTFile, "Si100 ");
+  EXPECT_EQ(DensityTableName(given), "Si100");
+}
+
+TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
+  UseSpecies();
+  LayerGeometry g = Geometry();
+  List<Crystal> crystals;
+  List<LayerRecord> six;
+  for (int i = 0; i < 6; ++i) six.Add(Layer(i * 100, (i + 1) * 100, {Pure(1, 0, 0, 0)}));
+  EXPECT_EXIT(BuildLayers(g, crystals, six, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+              "# Error: BuildLayers, the target has 6 layers; at most MAXLAYER = 5");
+  List<LayerRecord> bare;
+  bare.Add(Layer(0, 100, {Pure(1, 0, 0, 0)}));
+  bare.Add(Layer(100, 200, {}));
+  EXPECT_EXIT(BuildLayers(g, crystals, bare, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+              "# Error: BuildLayers, layer 2 \\( 100 to 200 \\) has no lattice sites");
+  List<LayerRecord> unknown;
+  unknown.Add(Layer(0, 100, {Pure(7, 0, 0, 0)}));
+  EXPECT_EXIT(BuildLayers(g, crystals, unknown, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+              "holds atom 7 but the run defines atoms 1 to 4");
+}
+
+// One silicon table built by superposition, shared by the checks below (the build takes seconds).
+class SiliconDensityTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    UseSpecies();
+    dir_ = new TempDir;
+    std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/Tables/N14.den", dir_->File("N14.den"));
+    setenv("EDTDIR", (dir_->Path() + "/").c_str(), 1);
+    LayerGeometry g = Geometry();
+    List<LayerRecord> layers;
+    crystals_ = new List<Crystal>;
+    testing::internal::CaptureStderr();
+    BuildLayers(g, *crystals_, layers, 1, 0);
+    log_ = new std::string(testing::internal::GetCapturedStderr());
+  }
+  static void TearDownTestSuite() {
+    unsetenv("EDTDIR");
+    delete crystals_;
+    delete log_;
+    delete dir_;
+  }
+  static const EDT& Table() { return crystals_->First().Density3D; }
+
+  static TempDir* dir_;
+  static List<Crystal>* crystals_;
+  static std::string* log_;
+};
+TempDir* SiliconDensityTest::dir_ = nullptr;
+List<Crystal>* SiliconDensityTest::crystals_ = nullptr;
+std::string* SiliconDensityTest::log_ = nullptr;
+
+TEST_F(SiliconDensityTest, IsBuiltWhenMissingAndStoredInBinary) {
+  EXPECT_NE(log_->find("# Error: EDT::ReadTable3D, File not found: " + dir_->File("EDT_Si")), std::string::npos);
+  EXPECT_NE(log_->find("# Reading (N14.den) (" + dir_->File("N14.den") + ") ND = 1199\n"), std::string::npos);
+  EXPECT_NE(log_->find("# Creating Isolate Atom Density Superposition in EDT_Si\n"), std::string::npos);
+  EXPECT_NE(log_->find("     112\b\b\b\b\b\b\b\b\b"), std::string::npos);
+  EXPECT_NE(log_->find("       1\b\b\b\b\b\b\b\b\b# "), std::string::npos);
+  EXPECT_EQ(std::filesystem::file_size(dir_->File("EDT_Si.lit")), 301u + 112u * 112 * 112 * 8);
+  EDT again;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(again.ReadTable3D("EDT_Si", 1), 0);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(again.N1, 112);
+  EXPECT_DOUBLE_EQ(again.Lz, kA);
+  for (int n = 0; n < 112 * 112 * 112; n += 9973) EXPECT_EQ(again.data[n], Table().data[n]);
+}
+
+TEST_F(SiliconDensityTest, GridValuesAreTheSuperpositionAtTheirOwnPoints) {
+  // Independent sum over every atom of the diamond lattice within 12 A (the
+  // radial table's reach), against the table at a few grid points far from the nuclei.
+  const EDT1D& rho = gIsolatedAtomDensity[1];
+  auto direct = [&](const Vector& p) {
+    double sum = 0.0;
+    const Vector basis[8] = {{0, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, -0.5}, {0.5, 0, -0.5},
+                             {0.25, 0.25, -0.25}, {0.75, 0.75, -0.25}, {0.25, 0.75, -0.75}, {0.75, 0.25, -0.75}};
+    for (int i = -4; i <= 4; ++i)
+      for (int j = -4; j <= 4; ++j)
+        for (int k = -4; k <= 4; ++k)
+          for (const Vector& b : basis) {
+            const double d = ((b + Vector(i, j, k)) * kA - p).Norm();
+            if (d < 12.0) sum += rho.Density(d);
+          }
+    return sum;
+  };
+  // Points near the origin site see every atom that matters inside the working set.
+  struct Point {
+    int i, j, k;
+  } points[] = {{56, 56, 60}, {62, 50, 56}, {70, 70, 42}, {56, 70, 56}};
+  for (const Point& p : points) {
+    const Vector at(-kA / 2 + p.i * kA / 112, -kA / 2 + p.j * kA / 112, -kA / 2 + p.k * kA / 112);
+    EXPECT_NEAR(Table().Get(p.i, p.j, p.k) / direct(at), 1.0, 1e-3) << p.i << " " << p.j << " " << p.k;
+  }
+}
+
+TEST_F(SiliconDensityTest, CellAverageAgainstTheElectronsOfTheCell) {
+  double sum = 0.0;
+  for (int n = 0; n < 112 * 112 * 112; ++n) sum += Table().data[n];
+  const double electrons = sum / (112.0 * 112 * 112) * kA * kA * kA;
+  // 8 atoms of 14 electrons. The grid step (0.048 A) is twice the decay length of
+  // the 1s density (about 0.02 A), the nuclei sit on grid points where rho(0) is
+  // taken as 0, and the working set leaves out the atoms beyond 7.42 A of the
+  // origin: the sum misses a fraction of an electron, within 1 %.
+  RecordProperty("electrons_per_cell", std::to_string(electrons));
+  std::printf("cell average: %.3f electrons per cell (112 expected)\n", electrons);
+  EXPECT_NEAR(electrons, 112.0, 0.01 * 112.0);
+}
+
+TEST_F(SiliconDensityTest, IsPeriodicUnderLatticeTranslations) {
+  // (a/2, a/2, 0) is a lattice vector: 56 grid steps along x and y. Far from the
+  // cell corners the truncated working set still holds every atom that matters.
+  const EDT& t = Table();
+  for (int i = 40; i < 56; i += 5)
+    for (int j = 40; j < 56; j += 5)
+      for (int k = 40; k < 72; k += 7) {
+        EXPECT_NEAR(t.Get(i + 56, j + 56, k) / t.Get(i, j, k), 1.0, 0.01) << i << " " << j << " " << k;
+      }
+  // The lookup folds a lattice vector away.
+  EXPECT_NEAR(t.Density(0.3, 1.1, -0.7), t.Density(0.3 + kA, 1.1 - 2 * kA, -0.7 + kA), 1e-12);
+}
+
+}  // namespace
+}  // namespace morvex
