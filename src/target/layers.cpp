@@ -62,10 +62,15 @@ void CheckLayers(const List<LayerRecord>& layers) {
   }
 }
 
-LayerRecord DefaultSiliconLayer() {
-  LayerRecord layer;
+// The diamond basis of silicon, both sites held by atom 1.
+void AddDiamondSites(LayerRecord& layer) {
   layer.sites.Add(CrystalSite(Vector(0.0, 0.0, 0.0), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
   layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
+}
+
+LayerRecord DefaultSiliconLayer() {
+  LayerRecord layer;
+  AddDiamondSites(layer);
   return layer;
 }
 
@@ -151,6 +156,12 @@ std::string DensityTableName(const LayerRecord& layer) {
 void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,
                  int verbose) {
   if (layers.NumberOfElements() == 0) layers.Add(DefaultSiliconLayer());
+  // An input that describes no lattice at all (one layer, no site) runs on the
+  // default diamond basis; a site-less layer among others is refused below.
+  if (layers.NumberOfElements() == 1 && layers.First().sites.NumberOfElements() == 0) {
+    std::fprintf(stderr, "# No lattice site given: the layer takes the diamond basis of atom 1\n");
+    AddDiamondSites(layers.First());
+  }
   CheckLayers(layers);
   target.FrontSurface = 1e10;
   target.BackSurface = -1e10;

@@ -22,7 +22,7 @@ constexpr int kLayerListStatus = 601;
 extern EDT1D gIsolatedAtomDensity[11];
 
 // Builds one crystal per layer record (a default silicon layer when the list is
-// empty), the surfaces of the target, and, with tables (or EDTCreate), each
+// empty; a lone layer without sites gets the diamond basis of atom 1), the surfaces of the target, and, with tables (or EDTCreate), each
 // layer's electron density table. Verbose prints the layer report and writes
 // "Layer_%02d.xyz" files into the current directory.
 void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,

@@ -35,6 +35,9 @@ class Farm : public testing::Test {
     env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 TABLES3DDIR='" + tables +
            "' EDTDIR='" + tables + "' ";
     dir_.Write("in.txt", "NumberOfImplants 5\n");
+    // Workers read the layer's electron density table: a small uniform one spares them building it.
+    std::filesystem::create_directory(dir_.File("Tables"));
+    dir_.Write("Tables/EDT_B", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
   }
   void TearDown() override { RunCommand(env_ + "sh -c 'echo halt | pvm' >/dev/null 2>&1", dir_.Path()); }
 

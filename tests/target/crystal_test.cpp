@@ -235,14 +235,15 @@ TEST(FindPartnersTest, DrawsFourNumbersPerLatticeAtomAndFillsNearAtoms) {
   List<Vector> near;
   near.Add(Vector(9, 9, 9));  // emptied by the search
   const Vector shift(100.0, 50.0, -20.0);  // absolute position of the crystal origin
-  Atom a = Mover(Vector(-1.0, 0.2, 0.1), UnitX, 0.1 + kLatticeTolerance);
+  Atom a = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLatticeTolerance);
   a.Abs = a.Position + shift;
   double b2;
   c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
   for (int n = 0; n < 4 * 87; ++n) Uniform(reference);
   EXPECT_EQ(Uniform(rng), Uniform(reference));
-  // Atoms within 3 A of (-1, 0.2, 0.1): the origin atom and two bonded ones.
-  ASSERT_EQ(near.NumberOfElements(), 3);
+  // Within 3 A of (-0.5, 0, 0): the origin atom and its four bonded neighbours
+  // (2.10 and 2.67 A); the next atoms lie beyond 3.5 A. Vibrations stay below 0.22 A.
+  ASSERT_EQ(near.NumberOfElements(), 5);
   for (const Vector& p : near) EXPECT_LE((p - a.Abs).Norm(), 3.0);
   EXPECT_LT((near.Begin() - shift).Norm(), 0.4);
 }

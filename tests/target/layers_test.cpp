@@ -156,6 +156,13 @@ TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
   bare.Add(Layer(100, 200, {}));
   EXPECT_EXIT(BuildLayers(g, crystals, bare, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
               "# Error: BuildLayers, layer 2 \\( 100 to 200 \\) has no lattice sites");
+  // A lone layer without sites is the default diamond lattice, not an error.
+  List<LayerRecord> lone;
+  lone.Add(Layer(0, 100, {}));
+  testing::internal::CaptureStderr();
+  BuildLayers(g, crystals, lone, 0, 0);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the layer takes the diamond basis of atom 1"), std::string::npos);
+  EXPECT_EQ(crystals.Last().Atoms.NumberOfElements(), 87);
   List<LayerRecord> unknown;
   unknown.Add(Layer(0, 100, {Pure(7, 0, 0, 0)}));
   EXPECT_EXIT(BuildLayers(g, crystals, unknown, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
