@@ -1,0 +1,95 @@
+// Speed of the target model: the partner search in silicon, the density lookup,
+// and the build of a silicon density table by superposition.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "core/atom.h"
+#include "core/ranmar.h"
+#include "target/crystal.h"
+#include "target/edt1d.h"
+#include "target/edt3d.h"
+#include "target/thermal.h"
+
+namespace {
+
+using namespace morvex;
+
+constexpr double kA = 5.431;
+
+Crystal Silicon() {
+  AtomList.Clear();
+  AtomList.Add(Species("Si", 28.086, 14, 645.0));
+  ThermalAmplitudes(AtomList, 300.0);
+  Crystal c(1.5, 2.7155, Vector(kA, kA, kA), 0.1 + kLatticeTolerance, 0.5);
+  c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, 1, 1.0);
+  c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, 1, 1.0);
+  c.MakeCell(kA, kA, kA, 90, 90, 90);
+  c.MakeNeighbors(0, 0, 0);
+  c.MakeNeighbors(0.25, 0.25, 0.25);
+  c.SetParameters(1.5, 2.7155, kA, kA, kA, 0.1 + kLatticeTolerance, 0.5);
+  return c;
+}
+
+// One search per iteration from a point near the origin atom along a random-like direction.
+void BM_FindPartners(benchmark::State& state) {
+  Crystal c = Silicon();
+  RanmarState rng;
+  Seed(rng, 1802, 9373);
+  List<Atom> partners;
+  List<Vector> near;
+  const Vector d = Vector(0.91, 0.33, 0.25).Normalized();
+  long found = 0;
+  for (auto _ : state) {
+    Atom a;
+    a.Position = Vector(-0.8, 0.3, 0.2);
+    a.Abs = a.Position;
+    a.Dir = d;
+    a.Ghi = 0.1 + kLatticeTolerance;
+    double b2;
+    found += c.FindPartners(partners, a, b2, rng, -1e10, 1e10, near);
+    partners.Clear();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindPartners);
+
+void BM_DensityLookup(benchmark::State& state) {
+  EDT t;
+  t.Init(kA, kA, kA, 112, 112, 112);
+  for (int n = 0; n < 112 * 112 * 112; ++n) t.data[n] = 0.05 + 0.01 * (n % 17);
+  RanmarState rng;
+  Seed(rng, 1, 2);
+  double x[1024];
+  for (double& v : x) v = (Uniform(rng) - 0.5) * 40.0;
+  double sum = 0.0;
+  int i = 0;
+  for (auto _ : state) {
+    sum += t.Density(x[i & 1023], x[(i + 1) & 1023], x[(i + 2) & 1023]);
+    ++i;
+  }
+  benchmark::DoNotOptimize(sum);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DensityLookup);
+
+void BM_BuildIADS(benchmark::State& state) {
+  const std::string dir = std::string(MORVEX_SOURCE_DIR) + "/Tables/";
+  setenv("EDTDIR", dir.c_str(), 1);
+  static EDT1D radial[11];
+  radial[1].ReadTable("N14.den", 0);
+  const std::string out = "/tmp/";
+  for (auto _ : state) {
+    Crystal c = Silicon();
+    setenv("EDTDIR", out.c_str(), 1);
+    BuildIADS(c, "morvex_bench_EDT_Si", radial);
+    std::free(c.Density3D.data);
+    setenv("EDTDIR", dir.c_str(), 1);
+  }
+  std::remove("/tmp/morvex_bench_EDT_Si.lit");
+}
+BENCHMARK(BM_BuildIADS)->Unit(benchmark::kSecond)->Iterations(1);
+
+}  // namespace
