@@ -12,7 +12,7 @@
 namespace morvex {
 
 // Exit status for a damage-model parameter the run cannot use.
-constexpr int kBadDamageParameterStatus = 500;
+constexpr int kBadDamageParameterStatus = 611;
 
 struct DamageProfile {
   VarHst defects;          // atoms per cubic angstrom

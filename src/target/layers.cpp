@@ -62,10 +62,22 @@ void CheckLayers(const List<LayerRecord>& layers) {
   }
 }
 
-// The diamond basis of silicon, both sites held by atom 1.
+// The species that holds the default silicon lattice: silicon when the run
+// has it (the default species list puts the implanted boron first), else atom 1.
+int DefaultLatticeSpecies() {
+  int index = 1;
+  for (const Species& s : AtomList) {
+    if (s.Z == 14) return index;
+    ++index;
+  }
+  return 1;
+}
+
+// The diamond basis of silicon.
 void AddDiamondSites(LayerRecord& layer) {
-  layer.sites.Add(CrystalSite(Vector(0.0, 0.0, 0.0), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
-  layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), 1, 1, 1.0, FACE_CENTERED, 15.0, 15.0));
+  const int atom = DefaultLatticeSpecies();
+  layer.sites.Add(CrystalSite(Vector(0.0, 0.0, 0.0), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0));
+  layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0));
 }
 
 LayerRecord DefaultSiliconLayer() {
@@ -159,7 +171,8 @@ void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecor
   // An input that describes no lattice at all (one layer, no site) runs on the
   // default diamond basis; a site-less layer among others is refused below.
   if (layers.NumberOfElements() == 1 && layers.First().sites.NumberOfElements() == 0) {
-    std::fprintf(stderr, "# No lattice site given: the layer takes the diamond basis of atom 1\n");
+    std::fprintf(stderr, "# No lattice site given: the layer takes the diamond basis of atom %d\n",
+                 DefaultLatticeSpecies());
     AddDiamondSites(layers.First());
   }
   CheckLayers(layers);

@@ -30,14 +30,16 @@ class Farm : public testing::Test {
  protected:
   void SetUp() override {
     std::filesystem::create_directory(dir_.File("pvm"));
-    // Workers read and cache their tables in the repository's table folder.
-    const std::string tables = std::string(MORVEX_SOURCE_DIR) + "/Tables/";
-    env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 TABLES3DDIR='" + tables +
-           "' EDTDIR='" + tables + "' ";
-    dir_.Write("in.txt", "NumberOfImplants 5\n");
-    // Workers read the layer's electron density table: a small uniform one spares them building it.
+    // Workers cache their collision and stopping tables in one folder shared by
+    // the farm tests, and read a small uniform density table of the default
+    // silicon layer, which spares each of them building the real one.
+    const std::string tables = std::filesystem::path(MORVEX_BINARY).parent_path().string() + "/farm-tables/";
+    std::filesystem::create_directories(tables);
     std::filesystem::create_directory(dir_.File("Tables"));
-    dir_.Write("Tables/EDT_B", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
+    dir_.Write("Tables/EDT_Si", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
+    env_ = "PVM_TMP='" + dir_.File("pvm") + "' PVM_ALLOW_ROOT=1 PVM_ROOT=/usr/lib/pvm3 TABLES3DDIR='" + tables +
+           "' EDTDIR='" + dir_.File("Tables/") + "' ";
+    dir_.Write("in.txt", "NumberOfImplants 5\n");
   }
   void TearDown() override { RunCommand(env_ + "sh -c 'echo halt | pvm' >/dev/null 2>&1", dir_.Path()); }
 

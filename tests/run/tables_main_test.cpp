@@ -26,15 +26,15 @@ TEST(TablesProgram, PreparesEveryPairOnceAndFindsThemAfterwards) {
   const std::string program = TablesProgram();
   ASSERT_TRUE(std::filesystem::exists(program)) << program;
   dir.Write("bsi.in", "Atom B 5 10.811 1480\nAtom Si 14 28.086 645\n");
-  // The layer's electron density table (./Tables/EDT_B): a small uniform one, read and stored in binary.
+  // The layer's electron density table (./Tables/EDT_Si): a small uniform one, read and stored in binary.
   std::filesystem::create_directory(dir.File("Tables"));
-  dir.Write("Tables/EDT_B", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
+  dir.Write("Tables/EDT_Si", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
   const std::string command = "TABLES3DDIR=" + dir.Path() + "/T/ '" + program + "' bsi.in";
 
   const test::CommandResult first = test::RunCommand(command, dir.Path());
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_NE(first.err.find("B (Z=5, 10.811 amu) Si (Z=14, 28.086 amu)"), std::string::npos) << first.err;
-  EXPECT_EQ(std::filesystem::file_size(dir.File("Tables/EDT_B.lit")), 301u + 8 * 8);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("Tables/EDT_Si.lit")), 301u + 8 * 8);
   for (const char* name : {"Zel0505", "Zel0514", "Zel1405", "Zel1414"}) {
     EXPECT_NE(first.err.find(std::string("# Generating nuclear stopping table ") + name + ".dat\n"),
               std::string::npos) << name;

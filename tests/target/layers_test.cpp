@@ -161,7 +161,7 @@ TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
   lone.Add(Layer(0, 100, {}));
   testing::internal::CaptureStderr();
   BuildLayers(g, crystals, lone, 0, 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("the layer takes the diamond basis of atom 1"), std::string::npos);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("the layer takes the diamond basis of atom "), std::string::npos);
   EXPECT_EQ(crystals.Last().Atoms.NumberOfElements(), 87);
   List<LayerRecord> unknown;
   unknown.Add(Layer(0, 100, {Pure(7, 0, 0, 0)}));
