@@ -35,7 +35,7 @@ void SkipLine(std::FILE* f) {
 }
 
 void ReleaseData(EDT& t) {
-  std::free(t.data);
+  t.storage.reset();
   t.data = nullptr;
 }
 
@@ -66,7 +66,8 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   stride1 = n2 * n3;
   stride2 = n3;
   size = 8 * n1 * n2 * n3;
-  data = static_cast<double*>(std::malloc(static_cast<size_t>(size)));
+  storage = std::shared_ptr<double[]>(static_cast<double*>(std::malloc(static_cast<size_t>(size))), std::free);
+  data = storage.get();
   if (data == nullptr) {
     std::perror("# No memory");
     std::exit(302);

@@ -3,6 +3,8 @@
 // interpolation. Angstrom, electrons/A^3.
 #pragma once
 
+#include <memory>
+
 namespace morvex {
 
 class Crystal;
@@ -37,7 +39,9 @@ class EDT {
 
   double Lx = 0.0, Ly = 0.0, Lz = 0.0;  // angstrom
   int N1 = 0, N2 = 0, N3 = 0;
-  // Owned by the table and shared by its copies; kept to the end of the run.
+  // Shared by the table and its copies (a crystal copy reads the layer's
+  // table); freed with the last of them. `data` is the raw view the lookup reads.
+  std::shared_ptr<double[]> storage;
   double* data = nullptr;
   int size = 0;  // bytes
   int stride1 = 0;
