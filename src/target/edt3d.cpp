@@ -34,6 +34,14 @@ void SkipLine(std::FILE* f) {
   while ((c = std::fgetc(f)) != EOF && c != '\n') {}
 }
 
+// Both forms begin with two free lines, then the cell edges and point counts.
+bool ReadSizes(std::FILE* f, double& lx, double& ly, double& lz, int& n1, int& n2, int& n3) {
+  SkipLine(f);
+  SkipLine(f);
+  const int fields = std::fscanf(f, "%lf %d %lf %d %lf %d", &lx, &n1, &ly, &n2, &lz, &n3);
+  return fields == 6 && SizesUsable(lx, ly, lz, n1, n2, n3);
+}
+
 void ReleaseData(EDT& t) {
   t.storage.reset();
   t.data = nullptr;
@@ -79,12 +87,9 @@ int EDT::ReadTable3D(const char* name, int storeBinary) {
   const std::string binPath = path + ".lit";
 
   if (std::FILE* f = std::fopen(binPath.c_str(), "rb")) {
-    SkipLine(f);
-    SkipLine(f);
     double lx = 0, ly = 0, lz = 0;
     int n1 = 0, n2 = 0, n3 = 0;
-    const int fields = std::fscanf(f, "%lf %d %lf %d %lf %d", &lx, &n1, &ly, &n2, &lz, &n3);
-    if (fields != 6 || !SizesUsable(lx, ly, lz, n1, n2, n3)) {
+    if (!ReadSizes(f, lx, ly, lz, n1, n2, n3)) {
       std::fclose(f);
       std::fprintf(stderr,
                    "# Error: EDT::ReadTable3D, the header of %s gives no usable sizes: the table is "
@@ -111,12 +116,9 @@ int EDT::ReadTable3D(const char* name, int storeBinary) {
     std::fprintf(stderr, "# Error: EDT::ReadTable3D, File not found: %s\n", path.c_str());
     return 1;
   }
-  SkipLine(f);
-  SkipLine(f);
   double lx = 0, ly = 0, lz = 0;
   int n1 = 0, n2 = 0, n3 = 0;
-  const int fields = std::fscanf(f, "%lf %d %lf %d %lf %d", &lx, &n1, &ly, &n2, &lz, &n3);
-  if (fields != 6 || !SizesUsable(lx, ly, lz, n1, n2, n3)) {
+  if (!ReadSizes(f, lx, ly, lz, n1, n2, n3)) {
     std::fclose(f);
     std::fprintf(stderr,
                  "# Error: EDT::ReadTable3D, the header of %s gives no usable sizes: the table is not used\n",

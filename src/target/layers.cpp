@@ -124,25 +124,6 @@ void ObtainDensity(Crystal& crystal, const LayerRecord& layer, int withTables) {
   }
 }
 
-const char* KindName(int kind) {
-  switch (kind) {
-    case CRYSTALLINE: return "CRISTALLINE layer";
-    case POLYCRYSTALLINE: return "POLYCRISTALLINE layer";
-    case AMORPHOUS: return "AMORPHOUS layer";
-    default: return "UNKNOWN layer";
-  }
-}
-
-void ReportLayer(const LayerRecord& layer) {
-  std::cout << "\n==> " << KindName(layer.kind) << " ( " << layer.XMin << " to " << layer.XMax << " ) A\n";
-  std::cout << "    LatticeParameter " << layer.latticeParameters << " A\n";
-  std::cout << "    Angles           " << layer.angles << "\n";
-  std::cout << "    EDTFile          ' " << layer.EDTFile << "'" << (layer.EDTCreate ? " (new)\n" : " (old)\n");
-  std::cout << "\n";
-  for (const CrystalSite& site : layer.sites) std::cout << site;
-  std::cout << "\n";
-}
-
 }  // namespace
 
 std::string DensityTableName(const LayerRecord& layer) {
@@ -199,7 +180,7 @@ void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecor
     }
     crystal.MakeCell(edges.x, edges.y, edges.z, layer.angles.x, layer.angles.y, layer.angles.z);
     if (verbose) {
-      ReportLayer(layer);
+      std::cout << layer;
       std::cout << "    Cell volume        = " << crystal.CellVolume << " A^3\n";
       std::cout << "    Mean atomic radius = " << std::sqrt(crystal.MeanAtomicRadius2) << " A\n";
       std::cout << "    Theorical density  = " << crystal.AtomicDensity << " at/cm^3\n";
