@@ -1,5 +1,6 @@
 // A silicon target with boron, silicon and arsenic, an engine set up as the
-// setup does, the analytic physics and a damage profile whose displaced
+// setup does, the analytic physics (or another one a derived fixture
+// installs) and a damage profile whose displaced
 // count shows the deposited energies: with level 2, Kinchin-Pease 2 and a
 // displacement energy of 1 eV, a deposit of w T adds w T and a recoil adds w.
 #pragma once
@@ -25,6 +26,7 @@ constexpr int kBoron = 1, kSilicon = 2, kArsenic = 3;
 class EngineTest : public testing::Test {
  protected:
   EngineTest() : scope_(physics) {}
+  explicit EngineTest(EnginePhysics& installed) : scope_(installed) {}
 
   void SetUp() override {
     AtomList.Clear();
