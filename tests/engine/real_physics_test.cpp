@@ -57,8 +57,6 @@ class RealPhysicsTest : public InvariantTest {
     LinkNearAtoms(kNone);
     gSTP.FreeTables();
     unsetenv("TABLES3DDIR");
-    std::free(density.data);  // a table of the run is kept to its end; this one is the test's
-    density.data = nullptr;
     InvariantTest::TearDown();
   }
 
