@@ -7,13 +7,39 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace morvex::test {
+
+namespace {
+
+// Folders made by this process. A death test ends its child with exit(), which
+// skips the destructors of the child's folders: they are removed at exit, by the
+// process that made them only (a forked child also holds its parent's entries).
+struct Made {
+  pid_t owner;
+  std::string path;
+};
+std::vector<Made>& MadeFolders() {
+  static std::vector<Made> folders;
+  return folders;
+}
+void RemoveOwnFolders() {
+  std::error_code ec;
+  for (const Made& m : MadeFolders())
+    if (m.owner == getpid()) std::filesystem::remove_all(m.path, ec);
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string templ = (std::filesystem::temp_directory_path() / "morvex-test-XXXXXX").string();
   char* made = mkdtemp(templ.data());
   path_ = made != nullptr ? made : "";
+  // The list is built before the handler is registered, so it outlives it at exit.
+  static const bool registered = (MadeFolders(), std::atexit(RemoveOwnFolders) == 0);
+  (void)registered;
+  if (!path_.empty()) MadeFolders().push_back({getpid(), path_});
 }
 
 TempDir::~TempDir() {
