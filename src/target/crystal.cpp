@@ -7,6 +7,7 @@
 
 #include "core/check.h"
 #include "core/crystal_frame.h"
+#include "target/sign_source.h"
 #include "target/thermal.h"
 
 namespace morvex {
@@ -22,6 +23,9 @@ constexpr double kFar = 4096.0;
 constexpr double kNearRadius = 3.0;
 // Threshold of rand() that makes a thermal displacement negative (about RAND_MAX / 2).
 constexpr int kNegativeSign = 1073741823;
+
+// The signs of the thermal displacements: the C library's unseeded rand() sequence.
+SignSource gSigns;
 
 // Fractional offsets of the atoms a lattice type adds to the corner atom.
 struct Offsets {
@@ -224,7 +228,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
     double g[3];
     for (double& gi : g) {
       gi = GaussTable[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
-      if (std::rand() < kNegativeSign) gi = -gi;
+      if (gSigns.Next() < kNegativeSign) gi = -gi;
     }
     const Vector P = site.Position + Vector(g[0], g[1], g[2]);
     const Vector v = P - R;
