@@ -113,13 +113,7 @@ void Target::Makecollision(List<Atom>& finished, List<Atom>& moving, const Vecto
   AdvanceClock(Working, length, Projectile.Energy, SpeciesOf(Projectile.Element).W, BeamDir);
 
   if (Working.Energy <= ThresholdEnergy) {
-    if (Working.State == PROJECTILE) {
-      Working.State = IMPLANTED_ION;
-    } else if (Working.State == SECONDARY_PROJ) {
-      Working.State = INTERSTITIAL;
-    } else {
-      ReportWrongStatus("# Error: Target::Makecollision, ", Working.State);
-    }
+    Finish(Working, IMPLANTED_ION, INTERSTITIAL, "# Error: Target::Makecollision, ");
     finished.Add(Working);
     moving.RemoveAt(1);
     return;

@@ -26,35 +26,17 @@ void Target::IncrementPosition(List<Atom>& finished, List<Atom>& moving, double 
   const double depth = DepthOf(gCrystalFrame, M.Abs);
   if (depth < FrontSurface - InteractionRadius && M.ImpactParameter != 0.0) {
     // Out through the front, once it has been through a collision.
-    if (M.State == PROJECTILE) {
-      M.State = BACK_SCATTERED;
-    } else if (M.State == SECONDARY_PROJ) {
-      M.State = SPUTTERED;
-    } else {
-      ReportWrongStatus("# Error: Target::IncrementPosition1, ", M.State);
-    }
+    Finish(M, BACK_SCATTERED, SPUTTERED, "# Error: Target::IncrementPosition1, ");
   } else if (depth <= BackSurface + InteractionRadius) {
     M.Energy -= FlightLoss(density, M, start, displacement);
     if (M.Energy > ThresholdEnergy) {
       moving.Begin() = M;
       return;
     }
-    if (M.State == SECONDARY_PROJ) {
-      M.State = INTERSTITIAL;
-    } else if (M.State == PROJECTILE) {
-      M.State = IMPLANTED_ION;
-    } else {
-      ReportWrongStatus("# Error: Target::IncrementPosition, ", M.State);
-    }
+    Finish(M, IMPLANTED_ION, INTERSTITIAL, "# Error: Target::IncrementPosition, ");
   } else {
     // Out through the back.
-    if (M.State == PROJECTILE) {
-      M.State = OUTSIDE_ION;
-    } else if (M.State == SECONDARY_PROJ) {
-      M.State = OUTSIDE_ATOM;
-    } else {
-      ReportWrongStatus("Error: Target::IncrementPosition2, ", M.State);
-    }
+    Finish(M, OUTSIDE_ION, OUTSIDE_ATOM, "Error: Target::IncrementPosition2, ");
   }
   finished.Add(M);
   moving.RemoveAt(1);

@@ -33,4 +33,14 @@ void ReportWrongStatus(const char* prefix, int state) {
   std::fprintf(stderr, "%sWrong status %s %d\n", prefix, name, state);
 }
 
+void Finish(Atom& m, int ionState, int recoilState, const char* prefix) {
+  if (m.State == PROJECTILE) {
+    m.State = ionState;
+  } else if (m.State == SECONDARY_PROJ) {
+    m.State = recoilState;
+  } else {
+    ReportWrongStatus(prefix, m.State);
+  }
+}
+
 }  // namespace morvex

@@ -22,4 +22,8 @@ void AdvanceClock(Atom& m, double length, double energy, double mass, const Vect
 // "<prefix>Wrong status <name> <number>\n" on the standard error stream.
 void ReportWrongStatus(const char* prefix, int state);
 
+// The final state of a moving atom: `ionState` for the implanted ion,
+// `recoilState` for a recoil; any other state is reported with `prefix` and kept.
+void Finish(Atom& m, int ionState, int recoilState, const char* prefix);
+
 }  // namespace morvex
