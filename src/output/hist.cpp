@@ -1,7 +1,225 @@
 #include "output/hist.h"
 
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+#include <sstream>
+
+#include "core/check.h"
+#include "output/output_folder.h"
+
 namespace morvex {
 
 Hist gHist[11];
+
+namespace {
+
+// Each split halves the weight: log2(10) splits per decade.
+constexpr double kSplitsPerDecade = 3.321928095;
+// A bin without records gets this error: far outside any profile.
+constexpr double kNoRecordError = 10000000000.0;
+// Angstrom to centimetre, and to nanometre.
+constexpr double kAngstromPerCm = 100000000.0;
+constexpr double kNmPerAngstrom = 0.1;
+constexpr double kInverseSqrt2Pi = 0.39894228037538715;
+
+std::string TwoDigits(int index) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof(buffer), "%02d", index);
+  return buffer;
+}
+
+// Concentration per unit of weight in a bin of width range/100 angstrom; 0
+// while there is nothing to scale (no record, or every record at 0).
+double ConcentrationFactor(double dose, double realIons, double range) {
+  const double denominator = realIons * range;
+  return denominator != 0.0 ? 100.0 * kAngstromPerCm * dose / denominator : 0.0;
+}
+
+}  // namespace
+
+void Hist::Initialize(int rareEventDecades, double maxDepthLimit, double doseIn) {
+  dose = doseIn;
+  rareEvent = rareEventDecades;
+  if (rareEvent < 0) Fatal(kSplittingZonesStatus, "# Error: Hist::Initialize, RareEvent < 0\n");
+  zones = static_cast<int>(rareEvent * kSplitsPerDecade);
+  if (zones > kMaxZones) {
+    Fatal(kSplittingZonesStatus, "# Error: Hist::Initialize, Max number of orders of magnitude reached\n");
+  }
+  for (int i = 0; i < zones; ++i) zoneDepth[i] = (i + 1) * maxDepthLimit / zones;
+  maxDepth = 1.0;
+  minDepth = 0.0;
+  realIons = 0.0;
+  maxDistance = 0.0;
+  outside = 0.0;
+  for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
+  records.clear();
+}
+
+void Hist::Add(double depth, double weight, double distance) { records.push_back({depth, weight, distance}); }
+
+void Hist::Build() {
+  for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
+  outside = 0.0;
+  realIons = 0.0;
+  // Without a record the ranges keep their starting values, so nothing
+  // divides by zero and the workers split as before.
+  if (records.empty()) return;
+  maxDepth = 0.0;
+  minDepth = 10000000000.0;
+  maxDistance = 0.0;
+  for (const IonRecord& r : records) {
+    if (r.depth > maxDepth) maxDepth = r.depth;
+    if (r.depth < minDepth) minDepth = r.depth;
+    if (r.distance > maxDistance) maxDistance = r.distance;
+  }
+  // Records all at depth (or distance) 0 fall into the first bin.
+  const double depthScale = maxDepth > 0.0 ? maxDepth : 1.0;
+  const double distanceScale = maxDistance > 0.0 ? maxDistance : 1.0;
+  for (const IonRecord& r : records) {
+    const int k = static_cast<int>(std::floor(kHistBins * r.depth / depthScale));
+    if (k < 0) {
+      outside += r.weight;
+    } else {
+      int j = static_cast<int>(kHistBins * r.distance / distanceScale);
+      if (j < 0) j = 0;  // a distance is never negative; a depth used as one may be
+      depthHist[k] += r.weight;
+      distanceHist[j] += r.weight;
+      errorHist[k] += 1.0;
+    }
+    realIons += r.weight;
+  }
+  for (int k = 0; k < kHistBins; ++k) {
+    errorHist[k] = errorHist[k] != 0.0 ? depthHist[k] / std::sqrt(errorHist[k]) : kNoRecordError;
+  }
+}
+
+void Hist::UpdateSplitDepths() {
+  for (int i = 0; i < zones; ++i) {
+    const double target = (1.0 - std::pow(0.5, i + 1)) * realIons;
+    double sum = 0.0;
+    int j = kHistBins;
+    for (int k = 0; k < kHistBins; ++k) {
+      sum += distanceHist[k];
+      if (sum > target) {
+        j = k;
+        break;
+      }
+    }
+    // One bin short of the halving point; never in front of the surface.
+    zoneDepth[i] = j > 0 ? (j - 1) * maxDistance * 0.01 : 0.0;
+  }
+}
+
+void Hist::SaveSplitDepths(const OutputFolder& folder, int index, int trajectories) const {
+  const std::string name = "RE_Depths." + TwoDigits(index);
+  std::string line;
+  char buffer[64];
+  std::snprintf(buffer, sizeof(buffer), "%d\t", trajectories);
+  line += buffer;
+  for (int i = 0; i < zones; ++i) {
+    std::snprintf(buffer, sizeof(buffer), "%g\t", zoneDepth[i] * kNmPerAngstrom);
+    line += buffer;
+  }
+  line += "\n";
+  if (!folder.Append(name, line)) {
+    Fatal(301, ("# ERROR, I can not write in " + folder.FilePath(name) + "\n").c_str());
+  }
+}
+
+void Hist::SaveHisto(const OutputFolder& folder, int index, const std::string& name, int fullDose,
+                     unsigned int done, unsigned int requested) const {
+  double factor = ConcentrationFactor(dose, realIons, maxDepth);
+  if (fullDose == 0 && requested != 0) factor *= static_cast<double>(done) / requested;
+  std::ostringstream out;
+  out << "# " << done << " " << realIons << " " << records.size() << " " << factor * outside << "\n";
+  for (int k = 0; k < kHistBins; ++k) {
+    out << k * maxDepth * 0.01 * kNmPerAngstrom << " " << factor * depthHist[k] << " "
+        << (depthHist[k] - errorHist[k]) * factor << " " << (depthHist[k] + errorHist[k]) * factor << "\n";
+  }
+  const std::string file = "." + name + "_" + TwoDigits(index);
+  if (!folder.Rewrite(file, out.str())) {
+    Fatal(301, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
+  }
+}
+
+void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& name) const {
+  const double factor = ConcentrationFactor(dose, realIons, maxDistance);
+  std::ostringstream out;
+  out << "#  Real ions = NumberOfImplants*EffectiveWeigth, Virtual ions\n";
+  out << "# " << realIons << " " << records.size() << "\n";
+  out << "#  Distance_travelled(nm), Conc. (at/cm^3\n";
+  for (int k = 0; k < kHistBins; ++k) {
+    out << k * maxDistance * 0.01 * kNmPerAngstrom << " " << factor * distanceHist[k] << "\n";
+  }
+  const std::string file = ".D_" + name + "_" + TwoDigits(index);
+  if (!folder.Rewrite(file, out.str())) {
+    Fatal(301, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
+  }
+}
+
+void Hist::SavePearsonIV(const OutputFolder& folder, int index) const {
+  // Moments over the written bins, normalised by every ion (outside and the last bin included).
+  const double norm = realIons != 0.0 ? realIons : 1.0;
+  double m1 = 0.0;
+  for (int k = 0; k < kHistBins; ++k) m1 += k * maxDepth * 0.01 * depthHist[k];
+  m1 /= norm;
+  double mu2 = 0.0, mu3 = 0.0, mu4 = 0.0;
+  for (int k = 0; k < kHistBins; ++k) {
+    const double d = k * maxDepth * 0.01 - m1;
+    mu2 += depthHist[k] * d * d;
+    mu3 += depthHist[k] * d * d * d;
+    mu4 += depthHist[k] * d * d * d * d;
+  }
+  mu2 /= norm;
+  mu3 /= norm;
+  mu4 /= norm;
+  const double sigma = std::sqrt(mu2);
+  const double gamma = sigma != 0.0 ? mu3 / (sigma * sigma * sigma) : mu3;
+  const double beta = sigma != 0.0 ? mu4 / (mu2 * mu2) : mu4;
+
+  std::ostringstream out;
+  out << "#  Pearson IV moments:\n";
+  out << "# Mean range m1 = " << m1 << "\n";
+  out << "# Straggle   m2 = " << sigma << "\n";
+  out << "# Skewness   m3 = " << gamma << "\n";
+  out << "# Kurtosis   m4 = " << beta << "\n";
+
+  const double A = 10.0 * beta - 12.0 * gamma * gamma - 18.0;
+  const double b0 = -sigma * sigma * (4.0 * beta - 3.0 * gamma * gamma) / A;
+  const double b1 = -gamma * sigma * (beta + 3.0) / A;
+  const double b2 = -(2.0 * beta - 3.0 * gamma * gamma - 6.0) / A;
+  // Also refuses sigma = 0 (then A, b0 and b1 give no real Q) and NaN moments.
+  if (!(b1 * b1 - 4.0 * b0 * b2 < 0.0) || sigma == 0.0) {
+    out << "# Cannot generate a Pearson IV\n";
+  } else {
+    const double Q = std::sqrt(4.0 * b0 * b2 - b1 * b1);
+    const double nu = b1 / b2 + 2.0 * b1;
+    const double step = maxDepth * 0.01;
+    auto pearson = [&](double x) {
+      const double d = x - m1;
+      return std::exp(std::log(std::fabs(b0 + b1 * d + b2 * d * d) / (m1 * m1)) / (2.0 * b2) -
+                      (nu / Q) * std::atan2(2.0 * b2 * d + b1, Q));
+    };
+    auto gauss = [&](double x) {
+      const double d = x - m1;
+      return std::exp(-0.5 * d * d / mu2) * kInverseSqrt2Pi / sigma;
+    };
+    double SP = 0.0, SG = 0.0;
+    for (double x = 0.0; x < maxDepth; x += step) {
+      SP += pearson(x) * step * 1e-8;
+      SG += gauss(x) * step * 1e-8;
+    }
+    for (double x = 0.0; x < maxDepth; x += step) {
+      out << x * kNmPerAngstrom << " " << dose * gauss(x) / SG << " " << dose * pearson(x) / SP << "\n";
+    }
+  }
+  // No message when it cannot be written: the moments are a by-product.
+  folder.Rewrite("PearsonIV_" + TwoDigits(index) + ".dat", out.str());
+}
+
+void Hist::ShowIons(std::ostream& os, int index) const {
+  os << "\nProjectile " << index << ",\tReal ions = " << realIons << ",\tVirtual ions = " << records.size() << "\n";
+}
 
 }  // namespace morvex

@@ -1,21 +1,69 @@
-// Depth histogram of the stopped virtual ions of one projectile species, with
-// the splitting thresholds that the master sends to its workers.
+// Depth histogram of the stopped virtual ions of one projectile species: the
+// concentration profile against depth and against the distance travelled,
+// with statistical errors, Pearson IV moments, and the splitting thresholds
+// that the master sends to its workers. Depths in angstrom inside, nm in the
+// files; concentrations in atoms/cm^3; the dose in atoms/cm^2.
 #pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
 
 namespace morvex {
 
+class OutputFolder;
+
 constexpr int kMaxZones = 20;
+// Exit status of a RareEvent the histograms cannot hold.
+constexpr int kSplittingZonesStatus = 402;
+// Bins of a profile; one more holds the records at exactly the largest value.
+constexpr int kHistBins = 100;
+
+// One stopped virtual ion.
+struct IonRecord {
+  double depth = 0.0;     // angstrom, negative when it left through the surface
+  double weight = 0.0;    // real ions it stands for
+  double distance = 0.0;  // angstrom: the path, or the depth again
+};
 
 struct Hist {
   double dose = 0.0;
   double realIons = 0.0;
-  double maxDistance = 0.0;
+  double maxDistance = 0.0;  // angstrom
+  std::vector<IonRecord> records;
   int rareEvent = 0;
   int zones = 0;
-  double zoneDepth[kMaxZones] = {};
+  double zoneDepth[kMaxZones] = {};  // angstrom, ascending
+  double depthHist[kHistBins + 1] = {};
+  double distanceHist[kHistBins + 1] = {};
+  double errorHist[kHistBins + 1] = {};
   double maxDepth = 1.0;  // angstrom
   double minDepth = 0.0;  // angstrom
   double outside = 0.0;
+
+  // Start of a simulation: zones for rareEvent decades, equally spaced
+  // thresholds up to maxDepthLimit (angstrom), no records.
+  void Initialize(int rareEvent, double maxDepthLimit, double dose);
+  void Add(double depth, double weight, double distance);
+  // Recomputes every histogram from all the records.
+  void Build();
+  // Thresholds at the depths beyond which half, a quarter, ... of the weight lies.
+  void UpdateSplitDepths();
+
+  // Appends the thresholds to "RE_Depths.NN".
+  void SaveSplitDepths(const OutputFolder& folder, int index, int trajectories) const;
+  // Writes ".<name>_NN", the depth profile scaled to done/requested of the
+  // dose unless fullDose.
+  void SaveHisto(const OutputFolder& folder, int index, const std::string& name, int fullDose,
+                 unsigned int done, unsigned int requested) const;
+  // Writes ".D_<name>_NN", the profile against the distance travelled.
+  void SaveHistoR(const OutputFolder& folder, int index, const std::string& name) const;
+  // Writes "PearsonIV_NN.dat": the four moments, then the Pearson IV and
+  // Gaussian profiles of the same moments.
+  void SavePearsonIV(const OutputFolder& folder, int index) const;
+  void ShowIons(std::ostream& os, int index) const;
+
+  int VirtualIons() const { return static_cast<int>(records.size()); }
 };
 
 // One per species index 1..10; slot 0 stays empty.
