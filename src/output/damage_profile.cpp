@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/check.h"
-#include "run/simulation.h"
+#include "output/output_folder.h"
 
 namespace morvex {
 
@@ -19,8 +19,6 @@ DamageProfile gDamage;
 
 namespace {
 
-// Events between two automatic saves of the profile.
-constexpr unsigned int kSaveInterval = 10000;
 // Arrhenius law of the surviving fraction: eV to joule, Boltzmann constant
 // (J/K), and the scale of the dose-rate term.
 constexpr double kElectronVolt = 1.602e-19;
@@ -28,10 +26,6 @@ constexpr double kBoltzmann = 1.38e-23;
 constexpr double kDoseRateScale = 1.62e-13;
 // Data lines of a damage file.
 constexpr int kDataLines = VarHst::kBins;
-
-std::string OutputFile(const char* name) {
-  return std::string(gOutputDirectory) + "/" + name;
-}
 
 [[noreturn]] void BadDamageFile(const std::string& name, int line, const std::string& why) {
   std::ostringstream msg;
@@ -168,18 +162,11 @@ void DamageProfile::Add(double depth, double energy, char kind, double weight,
     defects.data[k] = static_cast<float>(density);
     added.data[k] += defects.data[k] - before;
   }
-  if (events != 0 && events % kSaveInterval == 0) Save();
   ++events;
 }
 
-void DamageProfile::Save() const {
-  const std::string name = OutputFile("Amorph1D.dat");
-  std::ofstream out(name, std::ios::trunc);
-  if (!out) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# I can't write in %s\n", name.c_str());
-    std::exit(301);
-  }
+void DamageProfile::Save(const OutputFolder& folder) const {
+  std::ostringstream out;
   out << "# " << defects.mMin << " " << defects.mMax << " " << defects.mAncho << "\n";
   for (int k = 0; k < VarHst::kBins; ++k) {
     const float depthNm = static_cast<float>(k * defects.mAncho * 0.1);
@@ -187,10 +174,8 @@ void DamageProfile::Save() const {
         << "\n";
   }
   out << "# Distance(nm) defects/A^3  percentage_of_amorphization\n";
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "# I can't write in %s\n", name.c_str());
-    std::exit(301);
+  if (!folder.Rewrite("Amorph1D.dat", out.str())) {
+    Fatal(301, ("# I can't write in " + folder.FilePath("Amorph1D.dat") + "\n").c_str());
   }
 }
 
@@ -200,11 +185,10 @@ std::optional<double> DamageProfile::AmorphousFraction(double depth) {
   return std::min(defects.data[k] / amorphDensity, 1.0);
 }
 
-void DamageProfile::ReportBatch() {
-  if (FILE* f = std::fopen(OutputFile("DDBC_1D.dat").c_str(), "a")) {
-    std::fprintf(f, "%lf\n", batchDefects);
-    std::fclose(f);
-  }
+void DamageProfile::ReportBatch(const OutputFolder& folder) {
+  char line[64];
+  std::snprintf(line, sizeof(line), "%lf\n", batchDefects);
+  folder.Append("DDBC_1D.dat", line);  // a line that cannot be written is no error
   batchDefects = 0.0;
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "output/output_folder.h"
 #include "output/varhst.h"
 
 namespace morvex {
@@ -55,14 +56,14 @@ struct DamageProfile {
   // deposited without displacement); energy already times the weight.
   void Add(double depth, double energy, char kind, double weight, double temperature);
 
-  // Writes "Amorph1D.dat" into the output directory.
-  void Save() const;
+  // Writes "Amorph1D.dat" into the output folder.
+  void Save(const OutputFolder& folder) const;
 
   // Defect density over the amorphization density at a depth, none in front of the target.
   std::optional<double> AmorphousFraction(double depth);
 
   // Appends the surviving displacements of the batch to "DDBC_1D.dat".
-  void ReportBatch();
+  void ReportBatch(const OutputFolder& folder);
 
   // Moves the additions since the last call into `out` (binning included)
   // and starts counting afresh.

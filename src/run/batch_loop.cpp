@@ -1,21 +1,253 @@
+// One ion through the target: launch, then, for the atom at the head of the
+// moving list, one step at a time: split, damage turn, depth limit, layer,
+// amorphous turn, partners, collide or fly, step limits. Finished atoms end in
+// the results list, which is the batch the worker sends.
+#include <cmath>
+#include <iostream>
+#include <optional>
+
+#include "core/check.h"
+#include "output/damage_profile.h"
+#include "output/hist.h"
 #include "run/simulation.h"
+#include "target/layers.h"
 
 namespace morvex {
 
-// Until the collision engine lands a batch is the launched ion recorded at
-// its entry point, so that every batch carries one record.
+namespace {
+
+// Exit status of an atom between the surfaces in no layer.
+constexpr int kNoLayerStatus = 405;
+
+void AsMatrix(const CrystalFrame& R, double M[9]) {
+  const Vector rows[3] = {R.X, R.Y, R.Z};
+  for (int i = 0; i < 3; ++i) {
+    M[3 * i] = rows[i].x;
+    M[3 * i + 1] = rows[i].y;
+    M[3 * i + 2] = rows[i].z;
+  }
+}
+
+}  // namespace
+
 void Simulation::RunBatch() {
+  LaunchIon();
+  while (!moving.Empty()) {
+    atom = moving.Begin();
+    currentSpecies = atom.Element;
+    if (atom.State != PROJECTILE && LevelOfSimulation == 1) {
+      // Recoils are not followed: the ion is done once no projectile is left.
+      moving.Clear();
+      crystal.ResetOrientation();
+      return;
+    }
+    const Atom atStart = atom;
+    if (atom.State == PROJECTILE) SplitRareEvents();
+    DamageTurn();
+    if (AbandonTooDeep()) continue;
+    FollowLayer();
+    AmorphousTurn();
+    SearchPartners();
+    const Atom* headAtStart = &moving.Begin();
+    CollideOrFly();
+    engine.Candidates.Clear();
+    LimitSteps(atStart, headAtStart);
+    if (rotated) {
+      crystal.ResetOrientation();
+      rotated = 0;
+    }
+  }
+}
+
+void Simulation::LaunchIon() {
   results.Clear();
-  Atom ion;
-  ion.Element = static_cast<uint8_t>(currentSpecies);
-  ion.Element1 = ion.Element;
-  ion.Abs = POS;
-  ion.Org = POS;
-  ion.Dir = beamDirection.Normalized();
-  ion.Energy = energy;
-  ion.State = IMPLANTED_ION;
-  ion.Weight = effectiveWeight;
-  results.Add(ion);
+  engine.PreviousPartners.Clear();
+
+  ionDirection = beamDirection.Normalized();
+  DivergeDirection(random, ionDirection, DivType, Divergence);
+
+  if (Randomize != 0) {
+    const double u1 = Uniform(random);
+    const double u2 = Uniform(random);
+    // A random point of the window on the surface plane, one unit back along the ion.
+    const CrystalFrame& f = gCrystalFrame;
+    POS = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
+  }
+
+  // The entry point folded into the cell around the crystal origin.
+  const Vector& e = crystal.CellEdges;
+  auto fold = [](double p, double edge) {
+    const double r = std::fmod(p, edge);
+    const int n = static_cast<int>(r / (edge / 2.0));
+    return r - n * edge;
+  };
+  const Vector cellPosition(fold(POS.x, e.x), fold(POS.y, e.y), fold(POS.z, e.z));
+
+  LaunchProjectiles(cellPosition, DrawIonEnergy());
+
+  if (layer.kind == POLYCRYSTALLINE) TurnCrystalAtRandom(true);
+  rotated = 0;
+}
+
+double Simulation::DrawIonEnergy() {
+  if (EnergyPercentage != 0.0) EnergySigma = EnergyPercentage * energy * 0.01;
+  switch (EnergySpread) {
+    case 1:  // flat over one sigma
+      return (Uniform(random) - 0.5) * EnergySigma + energy;
+    case 2: {  // Gaussian, polar method
+      double a, b, s;
+      do {
+        const double u1 = Uniform(random);
+        const double u2 = Uniform(random);
+        a = 2.0 * u1 - 1.0;
+        b = 2.0 * u2 - 1.0;
+        s = b * b + a * a;
+      } while (s >= 1.0 || s == 0.0);
+      return std::sqrt(-2.0 * std::log(s) / s) * EnergySigma * a + energy;
+    }
+    default:
+      return energy;
+  }
+}
+
+void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy) {
+  projectileMass = 0.0;
+  projectileCount = 0;
+  for (int i = 0; i < 10 && gProjectiles[i] != 0; ++i) {
+    projectileMass += AtomList.Goto(gProjectiles[i]).W;
+    ++projectileCount;
+  }
+  // A molecular ion shares its energy by mass; the last species moves first.
+  for (int i = 0; i < projectileCount; ++i) {
+    const int species = gProjectiles[i];
+    Atom a;
+    a.Element = a.Element1 = static_cast<uint8_t>(species);
+    a.Site = 0;
+    a.Position = cellPosition;
+    a.Element2 = 0;
+    a.Fraction = 1.0;
+    a.Abs = a.Org = POS;
+    a.Dir = ionDirection.Normalized();
+    a.Energy = ionEnergy * AtomList.Goto(species).W / projectileMass;
+    a.Ghi = ghiLimit;
+    a.ImpactParameter = 0.0;
+    a.State = PROJECTILE;
+    a.InelasticLoss = 0.0;
+    a.SplitIndex = a.SplitReturn = 0;
+    a.Weight = effectiveWeight;
+    a.Collisions = a.FlightSteps = 0;
+    a.Path = 0.0;
+    a.StartTime = a.Time = 0.0;
+    a.MeanLateral = a.MaxLateral = 0.0;
+    atom = a;
+    moving.InsertAt(1, a);
+  }
+}
+
+void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
+  CrystalFrame R;
+  RandomRotation(random, R);
+  if (nearestBecomesCurrent) crystal.Current = crystal.Atoms.FindMin(Crystal::SiteDistance, atom.Position);
+  atom.Position -= crystal.Current.Position;
+  moving.Begin() = atom;
+  double M[9];
+  AsMatrix(R, M);
+  crystal.Orient(M);
+}
+
+void Simulation::SplitRareEvents() {
+  Hist& h = gHist[currentSpecies];
+  // Energy-triggered split: an ion slowed down early is copied, at most
+  // `zones` times, while it is shallower than its share of the range.
+  if (pE * energy > atom.Energy && h.zones > 0) {
+    const double z = DepthOf(gCrystalFrame, atom.Abs);
+    const int k = atom.SplitReturn / h.zones + 1;
+    if (h.minDepth + (h.maxDepth - h.minDepth) * pX * k > z && atom.SplitReturn > -h.zones) {
+      atom.Weight *= 0.5;
+      atom.SplitReturn -= 1;
+      moving.Begin() = atom;
+      moving.InsertAt(1, atom);
+    }
+  }
+  // Zone split: one copy at each threshold passed.
+  const double d = REType != 0 ? atom.Path : DepthOf(gCrystalFrame, atom.Abs);
+  if (atom.SplitIndex < h.zones && d > h.zoneDepth[atom.SplitIndex]) {
+    atom.Weight *= 0.5;
+    atom.SplitIndex += 1;
+    moving.Begin() = atom;
+    moving.InsertAt(1, atom);
+  }
+}
+
+void Simulation::DamageTurn() {
+  // Drawn in every step, so that the sequence does not depend on the damage.
+  const double u = Uniform(random);
+  const std::optional<double> f = gDamage.AmorphousFraction(DepthOf(gCrystalFrame, atom.Abs));
+  if (f && *f > u && partnerB2 < crystal.MeanAtomicRadius2) {
+    TurnCrystalAtRandom(collisionFound != 0);
+    ++rotationCount;
+    rotated = 1;
+  }
+}
+
+bool Simulation::AbandonTooDeep() {
+  if (DepthOf(gCrystalFrame, atom.Abs) <= MaxDepth) return false;
+  // A recoil stays a recoil: only projectiles become ion records.
+  atom.State = atom.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
+  results.Add(atom);
+  moving.RemoveAt(1);
+  return true;
+}
+
+void Simulation::FollowLayer() {
+  const double z = DepthOf(gCrystalFrame, atom.Abs);
+  if (!LayerChangeNeeded(layerGeometry, layer, z)) return;
+  const int index = FindLayer(gLayerList, z);
+  if (index < 0) {
+    std::cout.flush();
+    std::cerr << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
+    std::exit(kNoLayerStatus);
+  }
+  EnterLayer(index);
+}
+
+void Simulation::EnterLayer(int index) {
+  layer = gLayerList.Goto(index + 1);
+  crystal = crystals.Goto(index + 1);
+  gCurrentLayerIndex = index;
+  engine.SetCell(crystal.CellEdges);
+  // The stopping tables of a layer are made and named with its RS0.
+  gCurrentRS0 = gRS0Values[index];
+}
+
+void Simulation::AmorphousTurn() {
+  if (layer.kind == AMORPHOUS && partnerB2 < crystal.MeanAtomicRadius2) {
+    TurnCrystalAtRandom(collisionFound != 0);
+    ++rotationCount;
+  }
+}
+
+void Simulation::SearchPartners() {
+  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, random, layerGeometry.FrontSurface,
+                                        layerGeometry.BackSurface, NearAtoms);
+  moving.Begin() = atom;
+}
+
+void Simulation::CollideOrFly() {
+  const EDT* density = &crystal.Density3D;
+  if (collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
+    if (engine.Collide(results, moving, scattering, density, layer) != -1) return;
+  }
+  engine.IncrementPosition(results, moving, layerGeometry.FrontSurface, layerGeometry.BackSurface, density);
+}
+
+void Simulation::LimitSteps(const Atom& atStart, const Atom* headAtStart) {
+  if (moving.Empty() || &moving.Begin() != headAtStart) return;
+  if (atStart.Collisions <= MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit) return;
+  Atom& head = moving.Begin();
+  head.State = atStart.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
+  results.Add(head);
+  moving.RemoveAt(1);
 }
 
 }  // namespace morvex

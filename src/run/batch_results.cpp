@@ -1,17 +1,135 @@
-#include "run/simulation.h"
+// The master's side of a batch: the finished ions into the histograms, one
+// line per ion, running sums and means, the periodic output; and the end of
+// a simulation with its statistics and final files.
+#include <cstdio>
+#include <iostream>
 
+#include "core/crystal_frame.h"
+#include "output/damage_profile.h"
+#include "output/hist.h"
 #include "physics/stopping.h"
+#include "run/simulation.h"
 
 namespace morvex {
 
+namespace {
+
+constexpr double kPi = 3.141592654;
+// Atoms per cm^3 of the reference target of the cross-section, and cm per angstrom.
+constexpr double kReferenceDensity = 5e22;
+constexpr double kCmPerAngstrom = 1e-8;
+
+bool IsIonRecord(const Atom& a) {
+  return a.State == BACK_SCATTERED || a.State == IMPLANTED_ION || a.State == OUTSIDE_ION ||
+         a.State == ION_NOT_FOLLOWED;
+}
+
+}  // namespace
+
 unsigned int Simulation::MergeBatch() {
+  const unsigned int b = batchNumber;
   totalRecords += results.NumberOfElements();
+  if (!results.Empty()) AddRecordsOfBatch(b);
+  if (REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
+      static_cast<long>(b) > static_cast<long>(REThreshold)) {
+    WritePeriodicOutput(b);
+  }
+  gDamage.ReportBatch(outputFolder);
   return ++batchNumber;
 }
 
-void Simulation::EndSimulation(int /*n*/) {
+void Simulation::AddRecordsOfBatch(unsigned int b) {
+  double longest = 0.0, durationSum = 0.0, lateralSum = 0.0;
+  for (const Atom& r : results) {
+    if (r.Time > longest) longest = r.Time;
+    const double duration = r.Time - r.StartTime;
+    durationSum += duration;
+    lateralSum += r.MeanLateral * duration;
+    if (r.MaxLateral > largestLateral) largestLateral = r.MaxLateral;
+    pathSum += r.Path;
+    if (!IsIonRecord(r)) continue;
+    totalIterations += r.Collisions;
+    totalPath += r.Path;
+    const double depth = DepthOf(gCrystalFrame, r.Abs);
+    const double distance = REType != 0 ? r.Path : depth;
+    currentSpecies = r.Element;
+    gHist[currentSpecies].Add(depth, r.Weight, distance);
+    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
+  }
+  // Running means over the batches: the cascade area (cm^2) and the cross-section.
+  const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
+  cascadeArea = ((b - 1) * cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
+  // A batch that went nowhere says nothing of the cross-section.
+  if (pathSum != 0.0) {
+    Sigma_0 = ((b - 1) * Sigma_0 + gDamage.displacedTotal / (kReferenceDensity * pathSum * kCmPerAngstrom)) / b;
+  }
+  gDamage.displacedTotal = 0.0;
+  pathSum = 0.0;
+}
+
+void Simulation::WritePeriodicOutput(unsigned int b) {
+  for (int i = 0; i < projectileCount; ++i) {
+    const int s = gProjectiles[i];
+    currentSpecies = s;
+    Hist& h = gHist[s];
+    h.Build();
+    if (RareEvent != 0) h.UpdateSplitDepths();
+    if (REShow) h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
+    h.SaveHisto(outputFolder, s, HSTFile, FullDoseOutput, b, NumberOfImplants);
+    h.SaveHistoR(outputFolder, s, HSTFile);
+    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
+  }
+}
+
+void Simulation::WriteCascadeStatistics() {
+  const double T = static_cast<unsigned int>(totalIterations);
+  const double meanDistance = static_cast<double>(totalPath) / T;  // angstrom
+  const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
+  const double effectiveDensity = 1e24 * nSimMean / (kPi * interactionRadius * interactionRadius * meanDistance);
+  // From now on the numbers are general with 4 significant digits.
+  ionLineNotation = IonLineNotation::GENERAL4;
+  std::cout.unsetf(std::ios::floatfield);
+  std::cout << "\n"
+            << "Mean Distance     = " << meanDistance << " (A)\n"
+            << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
+            << "NSimMean          = " << nSimMean << " at/col\n"
+            << "NColMean          = " << T / NumberOfImplants << " col/cascade\n"
+            << "RotationMean      = " << rotationCount / T << " rot/total_iterations\n"
+            << "\n"
+            << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
+            << engine.RepeatedPartners / T * 100 << " %)\n";
+}
+
+void Simulation::EndSimulation(int n) {
+  if (Verbose) WriteCascadeStatistics();
+  gDamage.Save(outputFolder);
+  char name[300];
+  std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
+  for (int i = 0; i < projectileCount; ++i) {
+    const int s = gProjectiles[i];
+    currentSpecies = s;
+    Hist& h = gHist[s];
+    h.Build();
+    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
+    if (REShow) h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
+    h.SaveHisto(outputFolder, s, name, FullDoseOutput, NumberOfImplants, NumberOfImplants);
+    // The final profile against the distance travelled, named as the depth profile.
+    h.SaveHistoR(outputFolder, s, name);
+    if (Verbose) h.ShowIons(std::cout, s);
+  }
   // The next simulation reads or makes its own stopping tables.
   gSTP.FreeTables();
+  if (PAUSE != 0) {
+    if (!(std::cin >> PAUSE)) PAUSE = 0;  // no more input: no more pauses
+  }
+  std::cout.flush();
+  std::printf(" Next parameter is valid only if RareEvent is deactivated\n");
+  std::printf("\nSigma_0 = %g cm^2\n\n", Sigma_0);
+  std::fflush(stdout);
+  if (std::FILE* f = std::fopen("CrossSectionMartin_vs_Energy", "a+")) {
+    std::fprintf(f, "%g %g\n", energy, Sigma_0);
+    std::fclose(f);
+  }
 }
 
 }  // namespace morvex

@@ -1,9 +1,11 @@
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
 #include "core/crystal_frame.h"
 #include "engine/engine_physics.h"
 #include "output/damage_profile.h"
+#include "output/hist.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "run/simulation.h"
@@ -25,6 +27,8 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*ope
   Vector flat = FLAT;
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(gCrystalFrame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
+  outputFolder = OutputFolder(gOutputDirectory);
+  pEInput = pE;
   if (buildTables) scattering.LoadTables();
   layerGeometry.cellRange = cellRange;
   layerGeometry.interactionRadius = interactionRadius;
@@ -44,6 +48,8 @@ void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*ope
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   for (int i = 0; i < 10; ++i) gProjectiles[i] = entry.projectiles[i];
+  for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
+  DoseSplitting = entry.DoseSplitting;
   currentSpecies = entry.implantedAtom;
   energy = entry.energy;
   Miller = entry.Miller;
@@ -55,13 +61,23 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   dose = entry.dose;
   temperature = entry.temperature;
   RareEvent = entry.RareEvent;
-  DoseSplitting = entry.DoseSplitting;
   for (int i = 0; i < 5; ++i) gRS0Values[i] = entry.RS0[i];
-  gCurrentRS0 = entry.RS0[0];
+  gCurrentRS0 = gRS0Values[gCurrentLayerIndex];
+
+  if (Miller == 0) beamDirection = BeamFromAngles(gCrystalFrame, Tha, Phi);
   // The reference line of the lateral statistics.
   engine.BeamDir = beamDirection.Normalized();
+  // Damage anneals at this simulation's temperature.
+  engine.Temperature = temperature;
   ThermalAmplitudes(AtomList, Therm == 1 ? temperature : -1.0);
+
   if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
+  projectileCount = 0;
+  while (projectileCount < 10 && gProjectiles[projectileCount] != 0) ++projectileCount;
+  for (int i = 0; i < projectileCount; ++i) gHist[gProjectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+  // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
+  pE = gHist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
+
   batchNumber = 1;
   rotationCount = 0;
   totalIterations = 0;
@@ -75,10 +91,30 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   gDamage.Begin(ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
                 AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, index == 0,
                 PreviousDamageFile, DoseRate, effectiveWeight);
+  if (Verbose) {
+    std::cout << "\tDose             = " << dose << "\n"
+              << "\tN                = " << NumberOfImplants << "\n"
+              << "\tImplantationArea = " << ImplantationArea << "\n"
+              << "\tWEffective       = " << effectiveWeight << "\n"
+              << "\tNEffective       = " << NumberOfImplants * effectiveWeight << "\n";
+  }
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";
-  std::cout.setf(std::ios::fixed, std::ios::floatfield);
+  // Fixed with 4 decimals, unless a verbose simulation has turned the numbers general.
+  if (ionLineNotation == IonLineNotation::FIXED4) {
+    std::cout.setf(std::ios::fixed, std::ios::floatfield);
+  } else {
+    std::cout.unsetf(std::ios::floatfield);
+  }
   std::cout.precision(4);
+}
+
+Vector BeamFromAngles(const CrystalFrame& frame, double thaDegrees, double phiDegrees) {
+  constexpr double kPi = 3.141592654;
+  const double theta = thaDegrees * kPi / 180.0;
+  const double phi = phiDegrees * kPi / 180.0;
+  return std::cos(theta) * frame.X + std::sin(theta) * std::sin(phi) * frame.Y +
+         std::sin(theta) * std::cos(phi) * frame.Z;
 }
 
 }  // namespace morvex

@@ -11,7 +11,9 @@
 #include "core/vector.h"
 #include "engine/scattering.h"
 #include "engine/target.h"
+#include "output/output_folder.h"
 #include "run/implant_record.h"
+#include "run/ion_line.h"
 #include "target/crystal.h"
 #include "target/layer_record.h"
 
@@ -42,6 +44,33 @@ class Simulation {
   void EndSimulation(int n);
   void PlotOnly();
 
+ private:
+  // Steps of one ion (the batch loop).
+  void LaunchIon();
+  double DrawIonEnergy();
+  void LaunchProjectiles(const Vector& cellPosition, double ionEnergy);
+  void SplitRareEvents();
+  void DamageTurn();
+  bool AbandonTooDeep();
+  void FollowLayer();
+  void AmorphousTurn();
+  void SearchPartners();
+  void CollideOrFly();
+  void LimitSteps(const Atom& atStart, const Atom* headAtStart);
+  // Turns the crystal at random about the moving atom, which keeps its place
+  // relative to the nearest lattice atom (damage, amorphous and polycrystalline material).
+  void TurnCrystalAtRandom(bool nearestBecomesCurrent);
+
+  // Steps of the master's merge and end of a simulation.
+  void AddRecordsOfBatch(unsigned int b);
+  void WritePeriodicOutput(unsigned int b);
+  void WriteCascadeStatistics();
+
+ public:
+  // Makes layer `index` (from 0) the current one: its record, its crystal,
+  // the engine's cell, its RS0 and with it its stopping table.
+  void EnterLayer(int index);
+
   // Parameters and state, in declaration order.
   double interactionRadius = 0;  // angstrom
   double cellRange = 0;          // cells
@@ -60,6 +89,7 @@ class Simulation {
   double temperature = 0; // K
   double MaxDepth = 0;    // angstrom
   double pE = 0;
+  double pEInput = 0;  // the input's value; pE is 0 in a simulation without zones
   double pX = 0;
   double Cut_Tha = 0;  // degree
   double Cut_Phi = 0;  // degree
@@ -139,6 +169,8 @@ class Simulation {
   List<Vector> NearAtoms;
   std::ofstream output;
   int PAUSE = 0;
+  OutputFolder outputFolder;
+  IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
 };
 
 // Process-wide state besides the lists of species, layers and simulations.
@@ -151,6 +183,10 @@ extern int gStoppingModel;
 extern int gIonizationModel;
 extern char gOutputDirectory[300];
 extern volatile int gInterrupted;
+
+// The beam direction of a tilt and a twist (degrees) in the crystal frame:
+// tilt from the depth axis X, twist from Z towards Y.
+Vector BeamFromAngles(const CrystalFrame& frame, double thaDegrees, double phiDegrees);
 
 // Joins the profiles of split doses after the last simulation.
 void JoinSplitting();

@@ -29,10 +29,6 @@ DamageProfile Level2Profile() {
   return d;
 }
 
-void UseOutputDirectory(const TempDir& dir) {
-  std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "%s", dir.Path().c_str());
-}
-
 TEST(DamageProfile, HandComputedKinchinPeaseAndArrhenius) {
   DamageProfile d = Level2Profile();
   // 'B' at level 2 counts Ed x weight = 30 eV whatever is reported:
@@ -112,14 +108,15 @@ TEST(DamageProfile, AmorphousFractionOutsideAndDeepWidens) {
   EXPECT_EQ(d.added.mAncho, d.defects.mAncho);
 }
 
-TEST(DamageProfile, SaveEveryTenThousandEventsAndReadBack) {
+TEST(DamageProfile, EventsNeverWriteTheFileAndASavedProfileReadsBack) {
   TempDir dir;
-  UseOutputDirectory(dir);
+  OutputFolder folder(dir.Path());
   DamageProfile d = Level2Profile();
   d.cteD = 1e10;
-  for (int i = 0; i < 10000; ++i) d.Add(0.01 * (i % 900), 3.0, 'I', 1.0, 300.0);
+  // Workers add events too: only the master's explicit save writes the file.
+  for (int i = 0; i < 20001; ++i) d.Add(0.01 * (i % 900), 3.0, 'I', 1.0, 300.0);
   EXPECT_FALSE(std::ifstream(dir.File("Amorph1D.dat")).good());
-  d.Add(1.0, 3.0, 'I', 1.0, 300.0);  // finds 10000 events counted
+  d.Save(folder);
   const std::string text = ReadFile(dir.File("Amorph1D.dat"));
   EXPECT_EQ(text.rfind("# 0 10 0.1\n0 ", 0), 0u) << text.substr(0, 40);
   EXPECT_NE(text.find("\n# Distance(nm) defects/A^3  percentage_of_amorphization\n"),
@@ -143,11 +140,11 @@ TEST(DamageProfile, SaveEveryTenThousandEventsAndReadBack) {
 
 TEST(DamageProfile, ReportBatchAppendsAndResets) {
   TempDir dir;
-  UseOutputDirectory(dir);
+  OutputFolder folder(dir.Path());
   DamageProfile d;
   d.batchDefects = 1.5;
-  d.ReportBatch();
-  d.ReportBatch();
+  d.ReportBatch(folder);
+  d.ReportBatch(folder);
   EXPECT_EQ(ReadFile(dir.File("DDBC_1D.dat")), "1.500000\n0.000000\n");
   EXPECT_EQ(d.batchDefects, 0.0);
 }
@@ -210,8 +207,7 @@ TEST(DamageDeathTest, RefusedParametersAndFiles) {
                 testing::ExitedWithCode(300 & 0xFF), cases[i].pattern);
   }
 
-  std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "%s/missing/dir", dir.Path().c_str());
-  EXPECT_EXIT(d.Save(), testing::ExitedWithCode(301 & 0xFF), "# I can't write in .*Amorph1D.dat");
+  EXPECT_EXIT(d.Save(OutputFolder(dir.Path() + "/missing/dir")), testing::ExitedWithCode(301 & 0xFF), "# I can't write in .*Amorph1D.dat");
 }
 
 }  // namespace
