@@ -1,0 +1,128 @@
+// Whole-ion physics: rare-event splitting is unbiased and keeps the weight,
+// ranges in amorphous silicon agree with published tables, and channeling
+// takes an ion along [100] deeper than a tilted one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "run/ion_run_fixture.h"
+
+namespace morvex::test {
+namespace {
+
+// Per-ion contributions to a depth profile on a fixed grid: the branches of
+// one ion are correlated, so each ion is one sample of every bin.
+class IonProfile {
+ public:
+  static constexpr int kBins = 50;
+  static constexpr double kWidth = 40.0;  // angstrom
+
+  void AddIon(const List<Atom>& batch, double launchWeight) {
+    double c[kBins] = {};
+    for (const Atom& a : batch) {
+      if (a.State < BACK_SCATTERED || a.State > ION_NOT_FOLLOWED) continue;
+      weight_ += a.Weight;
+      const int k = static_cast<int>(std::floor(DepthOf(gCrystalFrame, a.Abs) / kWidth));
+      if (k >= 0 && k < kBins) c[k] += a.Weight / launchWeight;
+    }
+    for (int k = 0; k < kBins; ++k) {
+      sum_[k] += c[k];
+      sum2_[k] += c[k] * c[k];
+    }
+    ++ions_;
+  }
+  double Mean(int k) const { return sum_[k] / ions_; }
+  double Variance(int k) const { return (sum2_[k] / ions_ - Mean(k) * Mean(k)) / ions_; }
+  double Weight() const { return weight_; }
+
+ private:
+  double sum_[kBins] = {}, sum2_[kBins] = {};
+  double weight_ = 0.0;
+  int ions_ = 0;
+};
+
+using WholeIons = IonRun;
+
+// Boron at 0 degrees along [100]: a channeling tail. The damage never turns
+// the crystal here (an unreachable amorphization density), so both
+// simulations meet the same target.
+TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
+  constexpr unsigned int kIons = 1000;
+  const std::string implant =
+      "ENERGY 2000\nTha 0\nDivergence 0\nNumberOfImplants 1000\nDose 1e13\nAmorphizationDensity 1e40\n";
+  Start(std::string(kSiliconTarget) + "REThreshold 0\nREInterval 25\n" + implant + "RareEvent 3\n" +
+        "NextSimulation\nRareEvent 0\n");
+  const double W = sim->effectiveWeight;
+  IonProfile split, plain;
+  Run(kIons, [&](const List<Atom>& batch) { split.AddIon(batch, W); });
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(sim->RareEvent, 0);
+  Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W); });
+
+  // No weight is made or lost: every ion ends with the weight it started with.
+  EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
+  EXPECT_NEAR(plain.Weight(), kIons * W, 1e-9 * kIons * W);
+
+  // The body of the profile: bins with at least 30 unsplit ions.
+  double chi2 = 0.0;
+  int bins = 0;
+  for (int k = 0; k < IonProfile::kBins; ++k) {
+    if (plain.Mean(k) * kIons < 30) continue;
+    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
+    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
+    chi2 += z * z;
+    ++bins;
+  }
+  ASSERT_GE(bins, 8);
+  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+}
+
+struct Range {
+  Sample depth;  // angstrom, ions at rest
+};
+
+Range Ranges(IonRun& run, unsigned int ions) {
+  Range r;
+  for (const Atom& a : run.AllRecords(ions)) {
+    if (a.State == IMPLANTED_ION) r.depth.Add(DepthOf(gCrystalFrame, a.Abs));
+  }
+  return r;
+}
+
+// Projected ranges and straggles in amorphous silicon from the LSS range
+// tables (Gibbons, Johnson and Mylroie, 1975), interpolated to 15 keV:
+// boron Rp 50 nm, dRp 19.5 nm; arsenic Rp 12.8 nm, dRp 4.8 nm.
+TEST_F(WholeIons, RangesInAmorphousSiliconAgreeWithPublishedTables) {
+  Start(std::string(kSiliconTarget) +
+        "Amorphous 2\nENERGY 15000\nTha 7\nNumberOfImplants 300\nDose 1e13\nAmorphizationDensity 1e40\n"
+        "Projectiles 1 0\nNextSimulation\nProjectiles 3 0\n");
+  const Range boron = Ranges(*this, 300);
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  const Range arsenic = Ranges(*this, 300);
+  EXPECT_NEAR(boron.depth.Mean(), 500.0, 0.3 * 500.0);
+  EXPECT_NEAR(boron.depth.Sd(), 195.0, 0.4 * 195.0);
+  EXPECT_NEAR(arsenic.depth.Mean(), 128.0, 0.3 * 128.0);
+  EXPECT_NEAR(arsenic.depth.Sd(), 48.0, 0.4 * 48.0);
+}
+
+TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {
+  Start(std::string(kSiliconTarget) +
+        "ENERGY 15000\nDivergence 0\nNumberOfImplants 300\nDose 1e13\nAmorphizationDensity 1e40\n"
+        "Tha 0\nNextSimulation\nTha 7\nPhi 22\n");
+  const Range straight = Ranges(*this, 300);
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  const Range tilted = Ranges(*this, 300);
+  const double se = std::hypot(straight.depth.StandardError(), tilted.depth.StandardError());
+  EXPECT_GT(straight.depth.Mean() - tilted.depth.Mean(), 4.0 * se)
+      << straight.depth.Mean() << " against " << tilted.depth.Mean();
+}
+
+}  // namespace
+}  // namespace morvex::test
