@@ -1,5 +1,6 @@
 #include "output/hist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -77,11 +78,13 @@ void Hist::Build() {
   const double depthScale = maxDepth > 0.0 ? maxDepth : 1.0;
   const double distanceScale = maxDistance > 0.0 ? maxDistance : 1.0;
   for (const IonRecord& r : records) {
-    const int k = static_cast<int>(std::floor(kHistBins * r.depth / depthScale));
+    // The deepest record closes the last bin instead of falling into a bin
+    // beyond the profile, where its weight would be lost from the files.
+    const int k = std::min(static_cast<int>(std::floor(kHistBins * r.depth / depthScale)), kHistBins - 1);
     if (k < 0) {
       outside += r.weight;
     } else {
-      int j = static_cast<int>(kHistBins * r.distance / distanceScale);
+      int j = std::min(static_cast<int>(kHistBins * r.distance / distanceScale), kHistBins - 1);
       if (j < 0) j = 0;  // a distance is never negative; a depth used as one may be
       depthHist[k] += r.weight;
       distanceHist[j] += r.weight;

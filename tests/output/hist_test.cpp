@@ -55,7 +55,7 @@ TEST(Hist, BinsTheLastRecordAndTheOutsideOnes) {
   h.Initialize(0, 1e10, 1e14);
   h.Add(10.0, 0.5, 10.0);
   h.Add(10.5, 0.5, 20.0);
-  h.Add(200.0, 0.25, 40.0);   // the largest depth: bin 100
+  h.Add(200.0, 0.25, 40.0);   // the largest depth closes the last bin
   h.Add(-3.0, 0.125, 5.0);    // left through the surface
   h.Build();
   EXPECT_EQ(h.maxDepth, 200.0);
@@ -64,12 +64,13 @@ TEST(Hist, BinsTheLastRecordAndTheOutsideOnes) {
   EXPECT_DOUBLE_EQ(h.realIons, 1.375);
   EXPECT_DOUBLE_EQ(h.outside, 0.125);
   EXPECT_DOUBLE_EQ(h.depthHist[5], 1.0);  // [10, 12) angstrom
-  EXPECT_DOUBLE_EQ(h.depthHist[100], 0.25);
+  EXPECT_DOUBLE_EQ(h.depthHist[99], 0.25);
+  EXPECT_EQ(h.depthHist[100], 0.0);
   EXPECT_DOUBLE_EQ(h.errorHist[5], 1.0 / std::sqrt(2.0));
   EXPECT_EQ(h.errorHist[6], 1e10);
   EXPECT_DOUBLE_EQ(h.distanceHist[25], 0.5);
   EXPECT_DOUBLE_EQ(h.distanceHist[50], 0.5);
-  EXPECT_DOUBLE_EQ(h.distanceHist[100], 0.25);
+  EXPECT_DOUBLE_EQ(h.distanceHist[99], 0.25);
 }
 
 TEST(Hist, DepthProfileFileAndItsIntermediateScaling) {
