@@ -236,9 +236,13 @@ void Simulation::SearchPartners() {
 void Simulation::CollideOrFly() {
   const EDT* density = &crystal.Density3D;
   if (collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
-    if (engine.Collide(results, moving, scattering, density, layer) != -1) return;
+    if (engine.Collide(results, moving, scattering, density, layer) != -1) {
+      ++stepCounts.collisions;
+      return;
+    }
   }
   engine.IncrementPosition(results, moving, layerGeometry.FrontSurface, layerGeometry.BackSurface, density);
+  ++stepCounts.flights;
 }
 
 void Simulation::LimitSteps(const Atom& atStart, const Atom* headAtStart) {

@@ -165,6 +165,11 @@ class Simulation {
   Atom atom;
   LayerRecord layer;
   List<Atom> results;
+  // Collision and free-flight steps taken in this process, for benchmarks.
+  struct StepCounts {
+    unsigned long long collisions = 0;
+    unsigned long long flights = 0;
+  } stepCounts;
   List<Atom> moving;
   List<Vector> NearAtoms;
   std::ofstream output;
