@@ -124,5 +124,39 @@ TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {
       << straight.depth.Mean() << " against " << tilted.depth.Mean();
 }
 
+// An amorphous cap over the crystal: every ion ends in the layer whose depth
+// range holds it, so the loop entered the crystal where the cap ends.
+constexpr const char* kSiliconSites =
+    "LatticeParameter 5.431 5.431 5.431\nAngles 90 90 90\n"
+    "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n";
+
+TEST_F(WholeIons, EveryIonEndsInTheLayerThatHoldsItsDepth) {
+  constexpr double kCapAngstrom = 60.0;
+  Start(std::string("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nABC 1 0 0\nFLAT 0 1 0\n") + kSiliconSites +
+        "Amorphous 2\nXMin 0\nXMax 60\nNextLayer\n" + kSiliconSites +
+        "XMin 60\nENERGY 3000\nTha 0\nNumberOfImplants 150\nDose 1e13\nAmorphizationDensity 1e40\n");
+  int inCap = 0, inCrystal = 0;
+  Run(150, [&](const List<Atom>& batch) {
+    for (const Atom& a : batch) {
+      if (a.State != IMPLANTED_ION) continue;
+      const double z = Depth(a);
+      EXPECT_EQ(gCurrentLayerIndex, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
+      ++(z <= kCapAngstrom ? inCap : inCrystal);
+    }
+  });
+  EXPECT_GT(inCap, 0);
+  EXPECT_GT(inCrystal, 0);
+}
+
+// A gap between two layers is no target: the run ends there with its message.
+TEST_F(WholeIons, AGapBetweenLayersEndsTheRun) {
+  // The run ends inside the statement, so the test starts afresh in the child.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start(std::string("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nABC 1 0 0\nFLAT 0 1 0\n") + kSiliconSites +
+        "XMin 0\nXMax 20\nNextLayer\n" + kSiliconSites +
+        "XMin 40\nENERGY 3000\nTha 7\nNumberOfImplants 20\nDose 1e13\nAmorphizationDensity 1e40\n");
+  EXPECT_EXIT(Run(20), testing::ExitedWithCode(405 & 0xFF), "MAIN.CPP: No layers found at");
+}
+
 }  // namespace
 }  // namespace morvex::test
