@@ -31,94 +31,157 @@ void PvmBuffer::UnpackByte(uint8_t* v, int n) { pvm_upkbyte(reinterpret_cast<cha
 void PvmBuffer::UnpackFloat(float* v, int n) { pvm_upkfloat(v, n, 1); }
 void PvmBuffer::UnpackDouble(double* v, int n) { pvm_upkdouble(v, n, 1); }
 
+namespace {
+
+// Packs the fields a field list names, in its order.
+class Packer {
+ public:
+  explicit Packer(MessageBuffer& b) : b_(b) {}
+  void Field(const int32_t& v) { b_.PackInt(&v, 1); }
+  void Field(const int16_t& v) { b_.PackShort(&v, 1); }
+  void Field(const uint8_t& v) { b_.PackByte(&v, 1); }
+  void Field(const float& v) { b_.PackFloat(&v, 1); }
+  void Field(const double& v) { b_.PackDouble(&v, 1); }
+  void Field(const Vector& v) {
+    Field(v.x);
+    Field(v.y);
+    Field(v.z);
+  }
+  void Fields(const int32_t* v, int n) { b_.PackInt(v, n); }
+  void Fields(const float* v, int n) { b_.PackFloat(v, n); }
+  void Fields(const double* v, int n) { b_.PackDouble(v, n); }
+  // A counter travels as an unsigned long.
+  void Counter(const int32_t& v) {
+    const uint32_t w = static_cast<uint32_t>(v);
+    b_.PackULong(&w, 1);
+  }
+
+ private:
+  MessageBuffer& b_;
+};
+
+// Unpacks the same field lists into the same fields.
+class Unpacker {
+ public:
+  explicit Unpacker(MessageBuffer& b) : b_(b) {}
+  void Field(int32_t& v) { b_.UnpackInt(&v, 1); }
+  void Field(int16_t& v) { b_.UnpackShort(&v, 1); }
+  void Field(uint8_t& v) { b_.UnpackByte(&v, 1); }
+  void Field(float& v) { b_.UnpackFloat(&v, 1); }
+  void Field(double& v) { b_.UnpackDouble(&v, 1); }
+  void Field(Vector& v) {
+    Field(v.x);
+    Field(v.y);
+    Field(v.z);
+  }
+  void Fields(int32_t* v, int n) { b_.UnpackInt(v, n); }
+  void Fields(float* v, int n) { b_.UnpackFloat(v, n); }
+  void Fields(double* v, int n) { b_.UnpackDouble(v, n); }
+  void Counter(int32_t& v) {
+    uint32_t w = 0;
+    b_.UnpackULong(&w, 1);
+    v = static_cast<int32_t>(w);
+  }
+
+ private:
+  MessageBuffer& b_;
+};
+
+// Each payload's fields are listed once, for packing (const records) and
+// unpacking alike, so the two sides cannot disagree.
+
+// The seeds go as one pair, then the simulation index.
+template <class Io, class Seeds>
+void SeedFields(Io& io, Seeds& seeds, int32_t& index) {
+  io.Fields(seeds, 2);
+  io.Field(index);
+}
+
+// The wire order puts InelasticLoss before State and Path before the counters.
+template <class Io, class A>
+void AtomFields(Io& io, A& a) {
+  io.Field(a.Element);
+  io.Field(a.Site);
+  io.Field(a.Position);
+  io.Field(a.Element1);
+  io.Field(a.Element2);
+  io.Field(a.Fraction);
+  io.Field(a.Abs);
+  io.Field(a.Org);
+  io.Field(a.Dir);
+  io.Field(a.Energy);
+  io.Field(a.Ghi);
+  io.Field(a.ImpactParameter);
+  io.Field(a.InelasticLoss);
+  io.Field(a.State);
+  io.Field(a.SplitIndex);
+  io.Field(a.SplitReturn);
+  io.Field(a.Weight);
+  io.Field(a.Path);
+  io.Counter(a.Collisions);
+  io.Counter(a.FlightSteps);
+  io.Field(a.StartTime);
+  io.Field(a.Time);
+  io.Field(a.MeanLateral);
+  io.Field(a.MaxLateral);
+}
+
+template <class Io, class H>
+void VarHstFields(Io& io, H& h) {
+  io.Field(h.mMin);
+  io.Field(h.mMax);
+  io.Field(h.mAncho);
+  io.Fields(h.data, 100);
+}
+
+// The two carried profiles, then what the batch added.
+template <class Io, class D, class I>
+void DamageBatchFields(Io& io, D& damage, I& inc) {
+  VarHstFields(io, damage.carriedFraction);
+  VarHstFields(io, damage.carriedDefects);
+  VarHstFields(io, inc.damage);
+  io.Field(inc.displaced);
+  io.Field(inc.surviving);
+  io.Field(inc.partners);
+  io.Field(inc.repeatedPartners);
+}
+
+// The thresholds of one species histogram; zones travel as a 32-bit integer.
+template <class Io, class H, class Zones>
+void SplitDepthFields(Io& io, H& h, Zones& zones) {
+  io.Field(zones);
+  io.Fields(h.zoneDepth, kMaxZones);
+  io.Field(h.maxDepth);
+  io.Field(h.minDepth);
+}
+
+}  // namespace
+
 void PackSeeds(MessageBuffer& b, int seed1, int seed2, int index) {
   const int32_t seeds[2] = {seed1, seed2};
-  const int32_t k = index;
-  b.PackInt(seeds, 2);
-  b.PackInt(&k, 1);
+  int32_t k = index;
+  Packer p(b);
+  SeedFields(p, seeds, k);
 }
 
 void UnpackSeeds(MessageBuffer& b, int& seed1, int& seed2, int& index) {
   int32_t seeds[2] = {0, 0};
   int32_t k = 0;
-  b.UnpackInt(seeds, 2);
-  b.UnpackInt(&k, 1);
+  Unpacker u(b);
+  SeedFields(u, seeds, k);
   seed1 = seeds[0];
   seed2 = seeds[1];
   index = k;
 }
 
-namespace {
-void PackVector(MessageBuffer& b, const Vector& v) {
-  b.PackDouble(&v.x, 1);
-  b.PackDouble(&v.y, 1);
-  b.PackDouble(&v.z, 1);
-}
-void UnpackVector(MessageBuffer& b, Vector& v) {
-  b.UnpackDouble(&v.x, 1);
-  b.UnpackDouble(&v.y, 1);
-  b.UnpackDouble(&v.z, 1);
-}
-}  // namespace
-
-// The wire order puts InelasticLoss before State and Path before the counters.
 void PackAtom(MessageBuffer& b, const Atom& a) {
-  b.PackByte(&a.Element, 1);
-  b.PackByte(&a.Site, 1);
-  PackVector(b, a.Position);
-  b.PackByte(&a.Element1, 1);
-  b.PackByte(&a.Element2, 1);
-  b.PackDouble(&a.Fraction, 1);
-  PackVector(b, a.Abs);
-  PackVector(b, a.Org);
-  PackVector(b, a.Dir);
-  b.PackDouble(&a.Energy, 1);
-  b.PackDouble(&a.Ghi, 1);
-  b.PackDouble(&a.ImpactParameter, 1);
-  b.PackDouble(&a.InelasticLoss, 1);
-  b.PackInt(&a.State, 1);
-  b.PackShort(&a.SplitIndex, 1);
-  b.PackShort(&a.SplitReturn, 1);
-  b.PackDouble(&a.Weight, 1);
-  b.PackDouble(&a.Path, 1);
-  const uint32_t collisions = static_cast<uint32_t>(a.Collisions);
-  const uint32_t flights = static_cast<uint32_t>(a.FlightSteps);
-  b.PackULong(&collisions, 1);
-  b.PackULong(&flights, 1);
-  b.PackDouble(&a.StartTime, 1);
-  b.PackDouble(&a.Time, 1);
-  b.PackDouble(&a.MeanLateral, 1);
-  b.PackDouble(&a.MaxLateral, 1);
+  Packer p(b);
+  AtomFields(p, a);
 }
 
 void UnpackAtom(MessageBuffer& b, Atom& a) {
-  b.UnpackByte(&a.Element, 1);
-  b.UnpackByte(&a.Site, 1);
-  UnpackVector(b, a.Position);
-  b.UnpackByte(&a.Element1, 1);
-  b.UnpackByte(&a.Element2, 1);
-  b.UnpackDouble(&a.Fraction, 1);
-  UnpackVector(b, a.Abs);
-  UnpackVector(b, a.Org);
-  UnpackVector(b, a.Dir);
-  b.UnpackDouble(&a.Energy, 1);
-  b.UnpackDouble(&a.Ghi, 1);
-  b.UnpackDouble(&a.ImpactParameter, 1);
-  b.UnpackDouble(&a.InelasticLoss, 1);
-  b.UnpackInt(&a.State, 1);
-  b.UnpackShort(&a.SplitIndex, 1);
-  b.UnpackShort(&a.SplitReturn, 1);
-  b.UnpackDouble(&a.Weight, 1);
-  b.UnpackDouble(&a.Path, 1);
-  uint32_t collisions = 0, flights = 0;
-  b.UnpackULong(&collisions, 1);
-  b.UnpackULong(&flights, 1);
-  a.Collisions = static_cast<int32_t>(collisions);
-  a.FlightSteps = static_cast<int32_t>(flights);
-  b.UnpackDouble(&a.StartTime, 1);
-  b.UnpackDouble(&a.Time, 1);
-  b.UnpackDouble(&a.MeanLateral, 1);
-  b.UnpackDouble(&a.MaxLateral, 1);
+  Unpacker u(b);
+  AtomFields(u, a);
 }
 
 void PackResults(MessageBuffer& b, List<Atom>& results) {
@@ -139,59 +202,39 @@ int UnpackResults(MessageBuffer& b, List<Atom>& results) {
 }
 
 void PackVarHst(MessageBuffer& b, const VarHst& h) {
-  b.PackFloat(&h.mMin, 1);
-  b.PackFloat(&h.mMax, 1);
-  b.PackFloat(&h.mAncho, 1);
-  b.PackFloat(h.data, 100);
+  Packer p(b);
+  VarHstFields(p, h);
 }
 
 void UnpackVarHst(MessageBuffer& b, VarHst& h) {
-  b.UnpackFloat(&h.mMin, 1);
-  b.UnpackFloat(&h.mMax, 1);
-  b.UnpackFloat(&h.mAncho, 1);
-  b.UnpackFloat(h.data, 100);
+  Unpacker u(b);
+  VarHstFields(u, h);
 }
 
 void PackDamageBatch(MessageBuffer& b, const DamageProfile& damage, const BatchIncrements& inc) {
-  PackVarHst(b, damage.carriedFraction);
-  PackVarHst(b, damage.carriedDefects);
-  PackVarHst(b, inc.damage);
-  b.PackDouble(&inc.displaced, 1);
-  b.PackDouble(&inc.surviving, 1);
-  b.PackDouble(&inc.partners, 1);
-  b.PackInt(&inc.repeatedPartners, 1);
+  Packer p(b);
+  DamageBatchFields(p, damage, inc);
 }
 
 void UnpackDamageBatch(MessageBuffer& b, DamageProfile& damage, BatchIncrements& inc) {
-  UnpackVarHst(b, damage.carriedFraction);
-  UnpackVarHst(b, damage.carriedDefects);
-  UnpackVarHst(b, inc.damage);
-  b.UnpackDouble(&inc.displaced, 1);
-  b.UnpackDouble(&inc.surviving, 1);
-  b.UnpackDouble(&inc.partners, 1);
-  b.UnpackInt(&inc.repeatedPartners, 1);
+  Unpacker u(b);
+  DamageBatchFields(u, damage, inc);
 }
 
 void PackSplitDepths(MessageBuffer& b, const Hist* histograms) {
+  Packer p(b);
   for (int s = 1; s <= 10; ++s) {
-    const Hist& h = histograms[s];
-    const int32_t zones = h.zones;
-    b.PackInt(&zones, 1);
-    b.PackDouble(h.zoneDepth, kMaxZones);
-    b.PackDouble(&h.maxDepth, 1);
-    b.PackDouble(&h.minDepth, 1);
+    const int32_t zones = histograms[s].zones;
+    SplitDepthFields(p, histograms[s], zones);
   }
 }
 
 void UnpackSplitDepths(MessageBuffer& b, Hist* histograms) {
+  Unpacker u(b);
   for (int s = 1; s <= 10; ++s) {
-    Hist& h = histograms[s];
     int32_t zones = 0;
-    b.UnpackInt(&zones, 1);
-    h.zones = zones;
-    b.UnpackDouble(h.zoneDepth, kMaxZones);
-    b.UnpackDouble(&h.maxDepth, 1);
-    b.UnpackDouble(&h.minDepth, 1);
+    SplitDepthFields(u, histograms[s], zones);
+    histograms[s].zones = zones;
   }
 }
 
