@@ -60,7 +60,7 @@ int Target::Phase1(Scattering& scattering, double& ratio, double& sumT, Vector& 
       const Vector site = candidate.Org + shift;
       bool repeated = false;
       for (const Vector& previous : PreviousPartners) {
-        if (previous == site) { repeated = true; break; }
+        if ((previous - site).Norm2() < kSameSiteDistance * kSameSiteDistance) { repeated = true; break; }
       }
       if (repeated) {
         Candidates.Remove(&candidate);

@@ -20,6 +20,12 @@ struct LayerRecord;
 // Below this a component counts as zero; also the relative width of the
 // window of simultaneous collisions (angstrom).
 constexpr double kZeroTolerance = 1.0862e-05;
+// Two lattice sites closer than this (angstrom) are one site. The absolute
+// position of a site is rebuilt every step from the cell origin, which drifts
+// by rounding as the moving atom's absolute and cell positions are advanced
+// separately; the drift stays many orders below this, and this stays far below
+// any interatomic distance.
+constexpr double kSameSiteDistance = 1e-3;
 // Cell edges of silicon, the default crystal (angstrom).
 constexpr double kSiliconCellEdge = 5.431;
 // Exit status of a collision step without any partner.
@@ -72,6 +78,7 @@ class Target {
   double SD2 = 0.0;                // angstrom
   double Temperature = 0.0;        // K
   List<Atom> Partners;
+  // Absolute lattice sites (undisplaced) of the partners of the last collision step.
   List<Vector> PreviousPartners;
   Atom Working;
   Atom Projectile;

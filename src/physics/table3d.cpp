@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 
 #include "core/check.h"
 #include "physics/screening.h"
@@ -59,6 +60,8 @@ TBL::~TBL() {
 void TBL::Release(int i, int j) {
   std::free(tables[i][j]);
   tables[i][j] = nullptr;
+  delete deflections_[i][j];
+  deflections_[i][j] = nullptr;
 }
 
 void TBL::LoadAll() {
@@ -199,6 +202,18 @@ const double* TBL::Generated(int i, int j) {
   GenerateTable(i, j);
   MORVEX_CHECK_NAMED(tables[i - 1][j - 1] != nullptr, "generated table loaded", "table3d.cpp");
   return tables[i - 1][j - 1];
+}
+
+const DeflectionTable* TBL::Deflections(int i, int j) {
+  auto* d = new (std::nothrow) DeflectionTable;
+  if (d == nullptr) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable));
+    std::exit(302);
+  }
+  MakeDeflectionTable(tables[i - 1][j - 1], SpeciesAt(i).W, SpeciesAt(j).W, *d);
+  deflections_[i - 1][j - 1] = d;
+  return d;
 }
 
 void TBL::BeyondTables(double E, double p, int ie, int ip) {

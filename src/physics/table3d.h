@@ -1,15 +1,19 @@
 // TBL holds the nuclear scattering table of every ordered species pair (the
 // outcome of a two-body collision over projectile energy and impact parameter)
-// and answers the collision engine by bilinear interpolation. Tables are read
+// and answers the collision engine by interpolation: the geometry bilinearly,
+// the recoil energy and cosine through the deflection (physics/deflection_table.h),
+// the projectile energy as what the recoil leaves of E. Tables are read
 // from the tables folder (binary form, else ASCII form), or generated on first
 // use by the trajectory integrator.
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/atom.h"
 #include "core/check.h"
 #include "physics/collision_table.h"
+#include "physics/deflection_table.h"
 #include "physics/indexes.h"
 
 namespace morvex {
@@ -66,6 +70,10 @@ class TBL {
   void Release(int i, int j);
   // Cold paths of the lookup, kept out of line.
   [[gnu::noinline]] const double* Generated(int i, int j);
+  // Made from a pair's table and the masses of AtomList at its first lookup.
+  [[gnu::noinline]] const DeflectionTable* Deflections(int i, int j);
+
+  DeflectionTable* deflections_[kMaxSpecies][kMaxSpecies] = {};
   [[noreturn, gnu::noinline]] static void BeyondTables(double E, double p, int ie, int ip);
 };
 
@@ -74,6 +82,8 @@ NuclearCollision TBL::Lookup(int i, int j, double E, double p) {
   MORVEX_CHECK(i >= 1 && i <= kMaxSpecies && j >= 1 && j <= kMaxSpecies, "table3d.h");
   const double* t = tables[i - 1][j - 1];
   if (t == nullptr) [[unlikely]] t = Generated(i, j);
+  const DeflectionTable* d = deflections_[i - 1][j - 1];
+  if (d == nullptr) [[unlikely]] d = Deflections(i, j);
   const int ie = EnergyIndex(E);
   const int ip = ImpactIndex(p);
   if (ie > kTableEnergies - 2 || ip > kTableImpacts - 2) [[unlikely]] BeyondTables(E, p, ie, ip);
@@ -85,18 +95,42 @@ NuclearCollision TBL::Lookup(int i, int j, double E, double p) {
   const double* highP = lowP + kTableValues;                     // (ie, ip + 1)
   const double* lowPNextE = lowP + kTableRow;                    // (ie + 1, ip)
   const double* highPNextE = highP + kTableRow;                  // (ie + 1, ip + 1)
-  double v[5];
-  for (int k = 0; k < 5; ++k) {
+  auto bilinear = [&](int k) {
     const double low = lowP[k] + we * (lowPNextE[k] - lowP[k]);
     const double high = highP[k] + we * (highPNextE[k] - highP[k]);
-    v[k] = low + wp * (high - low);
+    return low + wp * (high - low);
+  };
+
+  const DeflectionPoint& a = d->At(ie, ip);
+  const DeflectionPoint& b = d->At(ie, ip + 1);
+  const DeflectionPoint& aNextE = d->At(ie + 1, ip);
+  const DeflectionPoint& bNextE = d->At(ie + 1, ip + 1);
+  const double Tmax = d->headOn * E;
+  double T;
+  if (we >= 0.0 && wp >= 0.0 && a.hasAngle && b.hasAngle && aNextE.hasAngle && bNextE.hasAngle) {
+    const double lnp = std::log(p);
+    const double low = RowDeflection(*d, ie, ip, lnp);
+    const double high = RowDeflection(*d, ie + 1, ip, lnp);
+    const double wl = (std::log(E) - kLogGrids.lnE[ie]) * kLogGrids.lnEInverseWidth[ie];
+    T = Tmax / (1.0 + std::exp(low + wl * (high - low)));
+  } else {
+    T = bilinear(4);  // at the plateau of head-on collisions, at the cut-off, below the grid
   }
+
   NuclearCollision c;
-  c.x1 = std::min(v[0], 0.0);
-  c.x2 = v[1];
-  c.cosRecoil = v[2];
-  c.E1 = std::min(std::max(v[3], 0.0), E);
-  c.T = std::max(v[4], 0.0);
+  c.x1 = std::min(bilinear(0), 0.0);
+  c.x2 = bilinear(1);
+  c.T = std::min(std::max(T, 0.0), E);
+  c.E1 = E - c.T;  // elastic: the tables hold no inelastic loss
+  double cosRecoil;
+  if (a.hasRatio && b.hasRatio && aNextE.hasRatio && bNextE.hasRatio && Tmax > 0.0) {
+    const double low = a.cosRatio + we * (aNextE.cosRatio - a.cosRatio);
+    const double high = b.cosRatio + we * (bNextE.cosRatio - b.cosRatio);
+    cosRecoil = (low + wp * (high - low)) * std::sqrt(c.T / Tmax);
+  } else {
+    cosRecoil = bilinear(2);
+  }
+  c.cosRecoil = std::min(std::max(cosRecoil, -1.0), 1.0);
   return c;
 }
 

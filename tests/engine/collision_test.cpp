@@ -44,15 +44,32 @@ TEST_F(EngineTest, WindowOfSimultaneousCollisions) {
   EXPECT_EQ(engine.PreviousPartners.First(), Vector(101.0, 0, 1));
 }
 
-TEST_F(EngineTest, PreviousPartnerIsExcludedAndCounted) {
+// The site is recognised although the cell origin rebuilt from the moving
+// atom's absolute and cell positions has drifted by rounding since.
+TEST_F(EngineTest, PreviousPartnerIsExcludedAndCountedDespiteTheDriftOfTheFrame) {
+  for (const Vector drift : {Vector(0, 0, 0), Vector(1.4e-14, 0, -2.8e-14), Vector(3e-9, -2e-10, 0),
+                             Vector(0, 4e-7, 4e-7)}) {
+    SCOPED_TRACE(testing::Message() << "drift " << drift);
+    engine = Target();
+    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    moving.Clear();
+    moving.Add(Ion(kBoron, 2000.0, kX, Vector(0, 0, 0), Vector(100, 0, 0)));
+    engine.Candidates.Add(Candidate(kSilicon, 0, Vector(2, 0.5, 0), Vector(2, 0.5, 0)));
+    engine.PreviousPartners.Add(Vector(102, 0.5, 0) + drift);
+    EXPECT_EQ(engine.Collide(finished, moving, scattering, nullptr, layer), -1);
+    EXPECT_EQ(engine.RepeatedPartners, 1);
+    EXPECT_TRUE(engine.Candidates.Empty());
+    EXPECT_EQ(engine.PartnerTotal, 0);
+  }
+}
+
+// The nearest neighbour of the struck site (2.35 A away in silicon) is struck.
+TEST_F(EngineTest, NeighbourOfAPreviousPartnerIsStruck) {
   moving.Add(Ion(kBoron, 2000.0, kX, Vector(0, 0, 0), Vector(100, 0, 0)));
-  const Atom c = Candidate(kSilicon, 0, Vector(2, 0.5, 0), Vector(2, 0.5, 0));
-  engine.Candidates.Add(c);
-  engine.PreviousPartners.Add(Vector(102, 0.5, 0));
-  EXPECT_EQ(engine.Collide(finished, moving, scattering, nullptr, layer), -1);
-  EXPECT_EQ(engine.RepeatedPartners, 1);
-  EXPECT_TRUE(engine.Candidates.Empty());
-  EXPECT_EQ(engine.PartnerTotal, 0);
+  engine.Candidates.Add(Candidate(kSilicon, 0, Vector(2, 0.5, 0), Vector(2, 0.5, 0)));
+  engine.PreviousPartners.Add(Vector(102, 0.5, 0) + Vector(1.3578, 1.3578, 1.3578));
+  EXPECT_EQ(engine.Collide(finished, moving, scattering, nullptr, layer), 1);
+  EXPECT_EQ(engine.RepeatedPartners, 0);
 }
 
 TEST_F(EngineTest, CandidateAbreastIsTakenJustAhead) {

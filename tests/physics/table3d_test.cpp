@@ -20,14 +20,20 @@ namespace {
 
 using Values = std::function<void(double E, double p, double* v)>;
 
-// A table whose values are bilinear in (E, p) everywhere, so that bilinear
-// interpolation (and extrapolation) must reproduce them exactly.
-void Bilinear(double E, double p, double* v) {
+// Reach of the bare Coulomb collision of the tables below: cot(theta/2) = p E / K.
+constexpr double kCoulombReach = 2000.0;  // eV angstrom
+
+// A table that the lookup reproduces between its grid points: the geometry
+// bilinear in (E, p), the recoil energy and cosine of a bare Coulomb collision
+// of equal masses (Tmax = E), whose deflection is a straight line in ln p and ln E.
+void Reproducible(double E, double p, double* v) {
+  const double c = p * E / kCoulombReach;
+  const double T = E / (1.0 + c * c);
   v[0] = -(0.1 + 1e-7 * E + 0.01 * p + 1e-8 * E * p);
   v[1] = 0.5 + 1e-6 * E * p;
-  v[2] = 0.3 + 0.1 * p;
-  v[3] = 0.9 * E - 0.01 * E * p;
-  v[4] = 0.05 * E + 0.02 * E * p;
+  v[2] = std::sqrt(T / E);
+  v[3] = 0.9 * E;  // not read: the projectile keeps what the recoil leaves
+  v[4] = T;
   v[5] = v[6] = 7.0;  // never interpolated
 }
 
@@ -90,7 +96,7 @@ TEST_F(TableTest, NamesCarryThePotentialLetterAndBothAtomicNumbers) {
 }
 
 TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   {
     TBL t;
     testing::internal::CaptureStderr();
@@ -107,7 +113,7 @@ TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
   EXPECT_EQ(binary.find_first_not_of('%', 18), 199u);
   EXPECT_EQ(binary[199], '\n');
   double v[kTableValues];
-  Bilinear(kEnergyGrid[3], kImpactGrid[4], v);
+  Reproducible(kEnergyGrid[3], kImpactGrid[4], v);
   double stored;
   std::memcpy(&stored, binary.data() + 200 + (3 * 210 + 4 * 7 + 3) * 8, 8);
   EXPECT_EQ(stored, v[3]);
@@ -119,34 +125,37 @@ TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporary left
 }
 
-TEST_F(TableTest, LookupInterpolatesBilinearlyAndExtrapolatesBelowTheGrid) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+TEST_F(TableTest, LookupFollowsTheDeflectionBetweenGridPointsAndExtrapolatesBelowTheGrid) {
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   TBL t;
   testing::internal::CaptureStderr();
   t.LoadAll();
   testing::internal::GetCapturedStderr();
-  const struct { double E, p; } points[] = {
-      {10.0, 0.0005},              // first grid point
-      {kEnergyGrid[30], kImpactGrid[13]},  // exact grid hit
-      {20.5, 0.02}, {333.0, 1.1}, {7e6, 4.5}, {8.2e6, 4.999},
-      {5.0, 0.0001}, {1.0, 0.0}, {0.1, -0.3},  // below the grid: extrapolated
+  const struct { double E, p; bool belowGrid; } points[] = {
+      {10.0, 0.0005, false},  // first grid point
+      {kEnergyGrid[30], kImpactGrid[13], false},  // exact grid hit
+      {20.5, 0.02, false}, {333.0, 1.1, false}, {15000.0, 0.5, false}, {7e6, 4.5, false}, {8.2e6, 4.999, false},
+      {5.0, 0.0001, true}, {1.0, 0.0, true}, {0.1, -0.3, true},  // extrapolated
   };
   for (const auto& q : points) {
     double v[kTableValues];
-    Bilinear(q.E, q.p, v);
+    Reproducible(q.E, q.p, v);
     const NuclearCollision c = t.Lookup(1, 1, q.E, q.p);
     SCOPED_TRACE(testing::Message() << "E=" << q.E << " p=" << q.p);
     EXPECT_NEAR(c.x1, v[0], 1e-9 * std::abs(v[0]));
     EXPECT_NEAR(c.x2, v[1], 1e-9 * std::abs(v[1]));
-    EXPECT_NEAR(c.cosRecoil, v[2], 1e-9);
-    EXPECT_NEAR(c.E1, v[3], 1e-9 * q.E);
-    EXPECT_NEAR(c.T, v[4], 1e-9 * q.E);
+    if (!q.belowGrid) {
+      EXPECT_NEAR(c.T, v[4], 1e-9 * v[4]);
+      EXPECT_NEAR(c.cosRecoil, v[2], 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(c.E1 + c.T, q.E);
     EXPECT_EQ(c.inelastic, 0.0);
     EXPECT_EQ(c.inelastic2, 0.0);
   }
-  // An exact hit reads the stored row itself.
+  // An exact hit gives the stored row itself.
   const NuclearCollision hit = t.Lookup(1, 1, kEnergyGrid[30], kImpactGrid[13]);
-  EXPECT_EQ(hit.T, t.tables[0][0][30 * 210 + 13 * 7 + 4]);
+  EXPECT_DOUBLE_EQ(hit.T, t.tables[0][0][30 * 210 + 13 * 7 + 4]);
+  EXPECT_DOUBLE_EQ(hit.cosRecoil, t.tables[0][0][30 * 210 + 13 * 7 + 2]);
 }
 
 TEST_F(TableTest, LookupClampsToPhysicalValues) {
@@ -162,7 +171,7 @@ TEST_F(TableTest, LookupClampsToPhysicalValues) {
 }
 
 TEST_F(TableTest, BeyondTheLastIntervalEndsTheRun) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   TBL t;
   testing::internal::CaptureStderr();
   t.LoadAll();
@@ -176,8 +185,8 @@ TEST_F(TableTest, BeyondTheLastIntervalEndsTheRun) {
 }
 
 TEST_F(TableTest, CutBinaryTableIsNotUsed) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
-  std::string binary = AsciiTable(Bilinear).substr(0, 200) + std::string(60000, '\0');
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
+  std::string binary = AsciiTable(Reproducible).substr(0, 200) + std::string(60000, '\0');
   dir.Write("Zel0505.lit", binary);
   TBL t;
   testing::internal::CaptureStderr();
@@ -187,12 +196,12 @@ TEST_F(TableTest, CutBinaryTableIsNotUsed) {
   EXPECT_NE(err.find("# Found ... " + dir.Path() + "/Zel0505.dat\n"), std::string::npos) << err;
   EXPECT_EQ(test::ReadFile(dir.File("Zel0505.lit")).size(), 200u + 120960u);  // rewritten whole
   double v[kTableValues];
-  Bilinear(kEnergyGrid[40], kImpactGrid[20], v);
+  Reproducible(kEnergyGrid[40], kImpactGrid[20], v);
   EXPECT_EQ(t.tables[0][0][40 * 210 + 20 * 7 + 4], v[4]);
 }
 
 TEST_F(TableTest, CutAsciiTableIsNotUsed) {
-  dir.Write("Zel1414.dat", AsciiTable(Bilinear, 15000));
+  dir.Write("Zel1414.dat", AsciiTable(Reproducible, 15000));
   TBL t;
   testing::internal::CaptureStderr();
   t.LoadAll();
@@ -204,7 +213,7 @@ TEST_F(TableTest, CutAsciiTableIsNotUsed) {
 }
 
 TEST_F(TableTest, UnwritableBinaryTableEndsTheRun) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   TBL t;
   testing::internal::CaptureStderr();
   ASSERT_EQ(t.LoadASCII(0, 0, "Zel0505.dat"), 1);
