@@ -256,7 +256,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
     if (gInterrupted) break;
   }
   pvm_exit();
-  JoinSplitting();
+  sim.JoinSplitting();
   std::cout.flush();
   AppendTotalTime(start, argv[1]);
   return 0;
