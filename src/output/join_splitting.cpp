@@ -65,7 +65,9 @@ Profile ReadProfile(const std::string& path, bool firstPart) {
               << " has no profile header; this part is left out of the joined profile\n";
     return p;
   }
-  std::cout << h << "\n";
+  // Numbers in the default notation, whatever the per-ion lines left on the stream.
+  std::ostringstream echo;
+  echo << h << "\n";
   int lines = 0;
   double depth = 0.0, concentration, lower, upper;
   double lastDepth = 0.0;
@@ -74,7 +76,8 @@ Profile ReadProfile(const std::string& path, bool firstPart) {
     lastDepth = depth;
     ++lines;
   }
-  std::cout << (firstPart ? "Profile 1 (Prof= " : "Perfil 2 (Prof= ") << lastDepth << " ) N=" << lines - 1 << "\n";
+  echo << (firstPart ? "Profile 1 (Prof= " : "Perfil 2 (Prof= ") << lastDepth << " ) N=" << lines - 1 << "\n";
+  std::cout << echo.str();
   // Line k starts bin k, so the last line read gives the width of the bins.
   const double range = lines > 1 ? lastDepth * VarHst::kBins / (lines - 1) : 0.0;  // nm
   if (!(range > 0.0)) {

@@ -11,6 +11,10 @@ namespace {
 // The window terminal, and the terminal that draws nothing between the plots of a headless window.
 constexpr const char* kScreenTerminal = "x11";
 constexpr const char* kNoTerminal = "unknown";
+// The images are a little larger than the windows, so that a title of the
+// window's width keeps its ends in the default font.
+constexpr int kImageScaleNumerator = 3;
+constexpr int kImageScaleDenominator = 2;
 
 bool Lists(const std::string& words, const std::string& word) {
   std::istringstream in(words);
@@ -108,8 +112,10 @@ void PlotWindow::Draw(const std::string& plot, const std::string& image) {
   if (!pipe_.IsOpen()) return;
   std::string imageTerminal;
   if (!imageTerminal_.empty()) {
-    imageTerminal = "set term " + imageTerminal_ + " size " + std::to_string(look_.width) + "," +
-                    std::to_string(look_.height) + "\nset output " + GnuplotQuoted(folder_ + "/" + image) + "\n";
+    const int width = look_.width * kImageScaleNumerator / kImageScaleDenominator;
+    const int height = look_.height * kImageScaleNumerator / kImageScaleDenominator;
+    imageTerminal = "set term " + imageTerminal_ + " size " + std::to_string(width) + "," + std::to_string(height) +
+                    "\nset output " + GnuplotQuoted(folder_ + "/" + image) + "\n";
   }
   std::string script;
   if (headless_) {

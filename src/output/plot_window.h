@@ -25,7 +25,7 @@ struct PlotEnvironment {
 // standard error when plots are off, or when they go into image files only.
 PlotEnvironment DetectPlotEnvironment();
 
-// The look of a window on the screen, pixels; the size is also the PNG's.
+// The look of a window on the screen, pixels; its PNG copies are half as large again.
 struct WindowLook {
   std::string title;
   int width = 400;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -87,9 +88,13 @@ TEST_F(Join, ThreeImplantsFromFourSimulations) {
   // Nothing beyond 200 angstrom but the deepest ion, alone in the bin past the last.
   WriteProfile(4, doses[3], ions[3], 200.0, 400.0);
 
+  // The per-ion lines leave the standard output in fixed notation; the report keeps its own.
+  const std::ios::fmtflags flags = std::cout.flags();
+  std::cout.setf(std::ios::fixed, std::ios::floatfield);
   testing::internal::CaptureStdout();
   JoinSplitting(Run({false, true, false, false}));
   const std::string report = testing::internal::GetCapturedStdout();
+  std::cout.flags(flags);
   EXPECT_NE(report.find("Reading ... " + folder_.FilePath(".P03_01") + "\n# 100 901 901 0\nPerfil 2 (Prof= 89.1 ) N=99\n"),
             std::string::npos)
       << report;

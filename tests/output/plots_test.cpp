@@ -117,7 +117,7 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
       "set size 0.7,0.35; set format y \"10^{%T}\"\n";
   EXPECT_EQ(ReadFile(dir_.File("sent.profiles")),
             "set term unknown\n"
-            "set term png size 400,400\n"
+            "set term png size 600,600\n"
             "set output \"" + d + "/P.png\"\n"
             "set style data lines; set log y\n"
             "set xlabel \"Depth (nm)\"\n"
@@ -136,7 +136,7 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
             "reset\n");
   EXPECT_EQ(ReadFile(dir_.File("sent.damage")),
             "set term unknown\n"
-            "set term png size 400,400\n"
+            "set term png size 600,600\n"
             "set output \"" + d + "/Amorph1D.dat.png\"\n"
             "set style data lines; unset log; set grid\n"
             "set xlabel \"Depth (nm)\"\n"
@@ -149,7 +149,7 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
   const std::string file = "\"" + d + "/RE_Depths.01\"";
   EXPECT_EQ(ReadFile(dir_.File("sent.depths")),
             "set term unknown\n"
-            "set term png size 350,400\n"
+            "set term png size 525,600\n"
             "set output \"" + d + "/RE_Depths.01.png\"\n"
             "set title \"Split. zones = 4\"\n"
             "set xlabel \"Times\"\n"
@@ -184,7 +184,7 @@ TEST_F(PlotScripts, ScreenWindowKeepsPngCopyAndTakesTitleAsOneArgument) {
   // Shown in the window, then copied into the PNG file, then the PostScript copy.
   const std::string plotThenPng = "plot \"" + d + "/.P_14\"t \"This work\" ,\"" + d +
                                   "/.P_05\"t \"This work\" \n"
-                                  "set term png size 400,400\n"
+                                  "set term png size 600,600\n"
                                   "set output \"" + d + "/P.png\"\n"
                                   "replot\n"
                                   "set output\n"
@@ -201,9 +201,9 @@ TEST_F(PlotScripts, RealHeadlessGnuplotAcceptsEveryLine) {
   DrawAll(e, "");
   EXPECT_EQ(ReadFile(dir_.File("gnuplot.err")), "") << "gnuplot refused a command";
   for (const char* image : {"P.png", "Amorph1D.dat.png"}) {
-    EXPECT_EQ(PngSize(ReadFile(dir_.File(image))), std::make_pair(400, 400)) << image;
+    EXPECT_EQ(PngSize(ReadFile(dir_.File(image))), std::make_pair(600, 600)) << image;
   }
-  EXPECT_EQ(PngSize(ReadFile(dir_.File("RE_Depths.01.png"))), std::make_pair(350, 400));
+  EXPECT_EQ(PngSize(ReadFile(dir_.File("RE_Depths.01.png"))), std::make_pair(525, 600));
   for (const char* copy : {"P.ps", "RE_Depths.01.ps"}) {
     const std::string ps = ReadFile(dir_.File(copy));
     EXPECT_EQ(ps.substr(0, 10), "%!PS-Adobe") << copy;
