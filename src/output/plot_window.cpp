@@ -60,18 +60,20 @@ PlotEnvironment DetectPlotEnvironment() {
 }
 
 std::string GnuplotQuoted(const std::string& text) {
-  std::string quoted = "\"";
+  // Single quotes: gnuplot runs a command between backquotes in any other
+  // string, and a file name must never do that. A quote is doubled; a line
+  // end cannot be written in such a string, and no file name of ours has one.
+  std::string quoted = "'";
   for (char c : text) {
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
+    if (c == '\'') {
+      quoted += "''";
     } else if (c == '\n') {
-      quoted += "\\n";
+      quoted += '?';
     } else {
       quoted += c;
     }
   }
-  return quoted + "\"";
+  return quoted + "'";
 }
 
 void PlotWindow::Open(const PlotEnvironment& environment, const WindowLook& look, const std::string& folder) {

@@ -34,7 +34,7 @@ struct WindowLook {
   int top = 0;
 };
 
-// `text` as a gnuplot string constant.
+// `text` as a gnuplot string constant that gnuplot takes literally.
 std::string GnuplotQuoted(const std::string& text);
 
 class PlotWindow {

@@ -118,18 +118,18 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
   EXPECT_EQ(ReadFile(dir_.File("sent.profiles")),
             "set term unknown\n"
             "set term png size 600,600\n"
-            "set output \"" + d + "/P.png\"\n"
+            "set output '" + d + "/P.png'\n"
             "set style data lines; set log y\n"
             "set xlabel \"Depth (nm)\"\n"
             "set ylabel \"Conc. (at/cm^3)\"\n"
             "set title \"Trajectories = 300, Real ION = 1.5, Virtual ION = 410\"\n"
             "set key left; set mxtics 5\n"
-            "plot \"" + d + "/.P_14\"t \"This work\" ,\"" + d + "/.P_05\"t \"This work\" \n"
+            "plot '" + d + "/.P_14't \"This work\" ,'" + d + "/.P_05't \"This work\" \n"
             "set output\n"
             "set term unknown\n" +
             postScriptCopy +
             "set size 0.7,0.35; set format y \"10^{%T}\"\n"
-            "set output \"" + d + "/P.ps\"\n"
+            "set output '" + d + "/P.ps'\n"
             "unset timestamp; set title; replot\n"
             "set output\n"
             "set term unknown; unset timestamp; set title\n"
@@ -137,20 +137,20 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
   EXPECT_EQ(ReadFile(dir_.File("sent.damage")),
             "set term unknown\n"
             "set term png size 600,600\n"
-            "set output \"" + d + "/Amorph1D.dat.png\"\n"
+            "set output '" + d + "/Amorph1D.dat.png'\n"
             "set style data lines; unset log; set grid\n"
             "set xlabel \"Depth (nm)\"\n"
             "set ylabel \"%Amorphization\"\n"
             "set title \"Percentage of Amorphization\"\n"
             "set yrange [0:*]\n"
-            "plot \"" + d + "/Amorph1D.dat\" u 1:3 t \"damage\" \n"
+            "plot '" + d + "/Amorph1D.dat' u 1:3 t \"damage\" \n"
             "set output\n"
             "set term unknown\n");
-  const std::string file = "\"" + d + "/RE_Depths.01\"";
+  const std::string file = "'" + d + "/RE_Depths.01'";
   EXPECT_EQ(ReadFile(dir_.File("sent.depths")),
             "set term unknown\n"
             "set term png size 525,600\n"
-            "set output \"" + d + "/RE_Depths.01.png\"\n"
+            "set output '" + d + "/RE_Depths.01.png'\n"
             "set title \"Split. zones = 4\"\n"
             "set xlabel \"Times\"\n"
             "set ylabel \"Depth (nm)\"\n"
@@ -161,7 +161,7 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
             "set term unknown\n" +
             postScriptCopy +
             "set size 0.7,0.35; set format\n"
-            "set output \"" + d + "/RE_Depths.01.ps\"\n"
+            "set output '" + d + "/RE_Depths.01.ps'\n"
             "unset timestamp; set title; replot\n"
             "set output\n"
             "set term unknown; unset timestamp; set title\n"
@@ -173,7 +173,6 @@ TEST_F(PlotScripts, HeadlessScriptsOfTwoSpeciesWithUserTexts) {
 TEST_F(PlotScripts, ScreenWindowKeepsPngCopyAndTakesTitleAsOneArgument) {
   PlotEnvironment e = Headless();
   e.headless = false;
-  const std::string before = std::filesystem::current_path();
   DrawAll(e, dir_.File("sent."));
   EXPECT_EQ(ReadFile(dir_.File("sent.profiles.args")),
             "-fn\n8x16\n-geometry\n400x400+0+0\n-title\nDOPING_HISTOGRAM:a;touch x.in\n-pointsize\n3\n");
@@ -182,10 +181,10 @@ TEST_F(PlotScripts, ScreenWindowKeepsPngCopyAndTakesTitleAsOneArgument) {
   const std::string d = dir_.Path();
   const std::string sent = ReadFile(dir_.File("sent.profiles"));
   // Shown in the window, then copied into the PNG file, then the PostScript copy.
-  const std::string plotThenPng = "plot \"" + d + "/.P_14\"t \"This work\" ,\"" + d +
-                                  "/.P_05\"t \"This work\" \n"
+  const std::string plotThenPng = "plot '" + d + "/.P_14't \"This work\" ,'" + d +
+                                  "/.P_05't \"This work\" \n"
                                   "set term png size 600,600\n"
-                                  "set output \"" + d + "/P.png\"\n"
+                                  "set output '" + d + "/P.png'\n"
                                   "replot\n"
                                   "set output\n"
                                   "set term x11\n"

@@ -77,8 +77,10 @@ class PlotOnlyMode : public testing::Test {
     return RunCommand("env -u DISPLAY '" + std::string(MORVEX_BINARY) + "' '" + kInput + "' 1 <&-", dir_.Path());
   }
 
-  static constexpr const char* kInput = "a;touch x.in";
-  static constexpr const char* kFolder = "Da;touch x.in";
+  // A command for a shell, and for gnuplot's backquotes, in the name of the
+  // input file and so in every path the plots name.
+  static constexpr const char* kInput = "a;touch x`touch y`$(touch z).in";
+  static constexpr const char* kFolder = "Da;touch x`touch y`$(touch z).in";
   TempDir dir_;
 };
 
@@ -93,7 +95,10 @@ TEST_F(PlotOnlyMode, ReplotsEverySimulationWithoutWaitingForClosedInput) {
   for (const char* file : {"P01.ps", "P02.ps", "Amorph1D.dat.ps"}) {
     EXPECT_EQ(ReadFile(dir_.File(std::string(kFolder) + "/" + file)).substr(0, 10), "%!PS-Adobe") << file;
   }
-  EXPECT_FALSE(std::filesystem::exists(dir_.File("x.in"))) << "a shell read the input file's name";
+  for (const char* made : {"x.in", "y", "z"}) {
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(made))) << "a shell read the input file's name";
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(std::string(kFolder) + "/" + made)));
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
 
   std::filesystem::remove(dir_.File(std::string(kFolder) + "/.P02_01"));
