@@ -7,6 +7,8 @@
 #include "core/crystal_frame.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
+#include "output/histo3d.h"
+#include "output/plots.h"
 #include "physics/stopping.h"
 #include "run/simulation.h"
 
@@ -54,6 +56,7 @@ void Simulation::AddRecordsOfBatch(unsigned int b) {
     const double distance = REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
     gHist[currentSpecies].Add(depth, r.Weight, distance);
+    gHisto3D[currentSpecies].Add(FrameComponents(gCrystalFrame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the batches: the cascade area (cm^2) and the cross-section.
@@ -74,11 +77,31 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     Hist& h = gHist[s];
     h.Build();
     if (RareEvent != 0) h.UpdateSplitDepths();
-    if (REShow) h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
+    if (REShow) {
+      h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
+      ShowSplitDepths(plots.splitDepths, s, h.zones);
+    }
     h.SaveHisto(outputFolder, s, HSTFile, FullDoseOutput, b, NumberOfImplants);
     h.SaveHistoR(outputFolder, s, HSTFile);
     if (PearsonIV) h.SavePearsonIV(outputFolder, s);
   }
+  if (ShowDamage) {
+    // The plot reads the damage file: it shows the damage of this batch, not
+    // of the end of the last simulation.
+    gDamage.Save(outputFolder);
+    ShowAmorphization(plots.damage, GPInitDamage, GPPlotDamage);
+  }
+  if (ShowHisto1D) ShowProfiles(plots.profiles, HSTFile, b != 0);
+}
+
+void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool postscript) {
+  ProfilePlot plot;
+  plot.name = name;
+  plot.gpInit = GPInit;
+  plot.gpPlot = GPPlot;
+  plot.species.assign(gProjectiles, gProjectiles + projectileCount);
+  plot.postscript = postscript;
+  ShowFinalState1D(window, plot);
 }
 
 void Simulation::WriteCascadeStatistics() {
@@ -111,11 +134,16 @@ void Simulation::EndSimulation(int n) {
     Hist& h = gHist[s];
     h.Build();
     if (PearsonIV) h.SavePearsonIV(outputFolder, s);
-    if (REShow) h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
+    if (REShow) {
+      h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
+      ShowSplitDepths(plots.splitDepths, s, h.zones);
+    }
     h.SaveHisto(outputFolder, s, name, FullDoseOutput, NumberOfImplants, NumberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
     if (Verbose) h.ShowIons(std::cout, s);
+    gHisto3D[s].Save(outputFolder, s, dose, WinA * WinB, ASCII);
+    if (ASCII) gHisto3D[s].SaveCoordinates(outputFolder, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
   gSTP.FreeTables();

@@ -256,7 +256,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
     if (gInterrupted) break;
   }
   pvm_exit();
-  JoinSplitting();
+  sim.JoinSplitting();
   std::cout.flush();
   AppendTotalTime(start, argv[1]);
   return 0;
@@ -304,7 +304,9 @@ int RunProgram(int argc, char** argv) {
 
   // A worker always gets the input file name; without one there is no role to
   // ask PVM about, and the reader's message is all the user needs.
-  const int parent = argc < 2 ? PvmNoParent : ParentTask();
+  // The plot-only mode needs no PVM; no worker is ever started with it.
+  const bool plotOnly = argc >= 3 && std::atoi(argv[2]) != 0;
+  const int parent = argc < 2 || plotOnly ? PvmNoParent : ParentTask();
   if (parent == PvmNoParent || parent < 0) return RunMaster(sim, argc, argv, start);
   if (const char* dir = std::getenv(kWorkDirVariable); dir != nullptr && chdir(dir) != 0) {
     std::perror(dir);

@@ -6,6 +6,7 @@
 #include "engine/engine_physics.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
+#include "output/histo3d.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "run/simulation.h"
@@ -14,8 +15,12 @@
 
 namespace morvex {
 
-void Simulation::Setup(int /*argc*/, char** /*argv*/, int buildTables, int /*openPlots*/) {
+void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   SelectElectronicModels(Stopping, Ionization, Verbose);
+  if (openPlots && (ShowHisto1D || REShow || ShowDamage)) {
+    const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
+    plots.Open(DetectPlotEnvironment(), gOutputDirectory, switches, argc > 1 ? argv[1] : "");
+  }
   cellRange = 1.5;
   ghiLimit += 1.0862e-05;
   if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
@@ -74,7 +79,10 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
   projectileCount = 0;
   while (projectileCount < 10 && gProjectiles[projectileCount] != 0) ++projectileCount;
-  for (int i = 0; i < projectileCount; ++i) gHist[gProjectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+  for (int i = 0; i < projectileCount; ++i) {
+    gHist[gProjectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+    gHisto3D[gProjectiles[i]].Clear();
+  }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
   pE = gHist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
 

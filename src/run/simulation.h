@@ -12,6 +12,7 @@
 #include "engine/scattering.h"
 #include "engine/target.h"
 #include "output/output_folder.h"
+#include "output/plots.h"
 #include "run/implant_record.h"
 #include "run/ion_line.h"
 #include "target/crystal.h"
@@ -43,6 +44,8 @@ class Simulation {
   unsigned int MergeBatch();
   void EndSimulation(int n);
   void PlotOnly();
+  // Joins the profiles of split doses after the last simulation.
+  void JoinSplitting();
 
  private:
   // Steps of one ion (the batch loop).
@@ -65,6 +68,10 @@ class Simulation {
   void AddRecordsOfBatch(unsigned int b);
   void WritePeriodicOutput(unsigned int b);
   void WriteCascadeStatistics();
+  // The profile plot of the profiles named `name`.
+  void ShowProfiles(PlotWindow& window, const std::string& name, bool postscript);
+  // Plot-only mode: the values of a simulation that its plots need.
+  void LoadForReplot(const ImplantRecord& entry);
 
  public:
   // Makes layer `index` (from 0) the current one: its record, its crystal,
@@ -175,6 +182,7 @@ class Simulation {
   std::ofstream output;
   int PAUSE = 0;
   OutputFolder outputFolder;
+  Plots plots;
   IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
 };
 
@@ -192,8 +200,5 @@ extern volatile int gInterrupted;
 // The beam direction of a tilt and a twist (degrees) in the crystal frame:
 // tilt from the depth axis X, twist from Z towards Y.
 Vector BeamFromAngles(const CrystalFrame& frame, double thaDegrees, double phiDegrees);
-
-// Joins the profiles of split doses after the last simulation.
-void JoinSplitting();
 
 }  // namespace morvex

@@ -1,0 +1,25 @@
+// The join of the profiles of split doses, fed from the simulation list.
+#include "output/join_splitting.h"
+#include "run/simulation.h"
+
+namespace morvex {
+
+void Simulation::JoinSplitting() {
+  SplitDoseProfiles run;
+  run.folder = gOutputDirectory;
+  run.name = HSTFile;
+  for (const ImplantRecord& entry : gSimulationList) {
+    JoinedSimulation sim;
+    for (int s : entry.projectiles) {
+      if (s == 0) break;
+      sim.species.push_back(s);
+    }
+    // As in the simulation itself: no projectile list means the implanted atom.
+    if (sim.species.empty()) sim.species.push_back(entry.implantedAtom);
+    sim.moreParts = entry.DoseSplitting != 0;
+    run.simulations.push_back(sim);
+  }
+  morvex::JoinSplitting(run);
+}
+
+}  // namespace morvex
