@@ -19,6 +19,8 @@ status=0
 if [ "$status" != 0 ]; then
   echo "run_case: $case_dir ended with status $status" >&2
   cat "$work/stderr" >&2
+  echo "run_case: the end of the PVM log:" >&2
+  tail -n 30 "$work/pvm/pvml."* >&2 2>/dev/null || true
   exit 1
 fi
 # Images and the elapsed time change from run to run; everything else may not.
