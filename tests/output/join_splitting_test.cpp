@@ -48,13 +48,14 @@ std::vector<Row> DataRows(const std::string& text) {
 class Join : public testing::Test {
  protected:
   // The final profile of simulation `simulation`, species 1: `ions` ions of
-  // weight 1, evenly spread over [0, spread) angstrom, and one more at
-  // `deepest`; returns the file's text.
-  std::string WriteProfile(int simulation, double dose, int ions, double spread, double deepest) {
+  // weight 1, evenly spread over [0, spread) angstrom, and one more of weight
+  // `deepestWeight` at `deepest`; returns the file's text.
+  std::string WriteProfile(int simulation, double dose, int ions, double spread, double deepest,
+                           double deepestWeight = 1.0) {
     Hist h;
     h.Initialize(0, 1000.0, dose);
     for (int i = 0; i < ions; ++i) h.Add((i + 0.5) * spread / ions, 1.0, 0.0);
-    h.Add(deepest, 1.0, 0.0);
+    h.Add(deepest, deepestWeight, 0.0);
     h.Build();
     char name[16];
     std::snprintf(name, sizeof(name), "P%02d", simulation);
@@ -85,8 +86,9 @@ TEST_F(Join, ThreeImplantsFromFourSimulations) {
   WriteProfile(1, doses[0], ions[0], 500.0, 500.0);
   const std::string shallow = WriteProfile(2, doses[1], ions[1], 300.0, 300.0);
   const std::string deep = WriteProfile(3, doses[2], ions[2], 900.0, 900.0);
-  // Nothing beyond 200 angstrom but the deepest ion, alone in the bin past the last.
-  WriteProfile(4, doses[3], ions[3], 200.0, 400.0);
+  // Nothing beyond 200 angstrom but a record of no weight that sets the range:
+  // half the bins stay empty at the end.
+  WriteProfile(4, doses[3], ions[3], 200.0, 400.0, 0.0);
 
   // The per-ion lines leave the standard output in fixed notation; the report keeps its own.
   const std::ios::fmtflags flags = std::cout.flags();
@@ -119,16 +121,16 @@ TEST_F(Join, ThreeImplantsFromFourSimulations) {
   EXPECT_EQ(DataRows(Joined(3)).size(), 50u);
   EXPECT_NE(Joined(3).find("# Next numbers are:\n#  Depth(nm), Conc. (at/cm^3)\n"), std::string::npos);
 
-  // Each profile holds its dose but for the deepest ion, alone beyond the last
-  // written bin: the joined integral is the sum of those shares of the doses.
+  // Each profile holds its whole dose, the deepest ion in its last bin: the
+  // joined integral is the sum of the parts' doses.
   auto integral = [](const std::vector<Row>& rows, double widthNm) {
     double sum = 0.0;
     for (const Row& r : rows) sum += r.concentration * widthNm * kCmPerNm;
     return sum;
   };
-  const double share2 = doses[1] * ions[1] / (ions[1] + 1.0) + doses[2] * ions[2] / (ions[2] + 1.0);
+  const double share2 = doses[1] + doses[2];
   EXPECT_NEAR(integral(joined, 0.9), share2, 1e-5 * share2);
-  const double share1 = doses[0] * ions[0] / (ions[0] + 1.0);
+  const double share1 = doses[0];
   EXPECT_NEAR(integral(DataRows(Joined(1)), 0.5), share1, 1e-5 * share1);
 }
 
