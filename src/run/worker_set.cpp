@@ -144,7 +144,10 @@ void WorkerSet::Ended(int tid) {
       SendSeedsTo(fresh);
       replacement = "replacement " + TaskName(fresh) + " started there";
     } else {
-      replacement = "no replacement could start there (" + SpawnErrorText(n < 0 ? n : fresh, program_.path) + ")";
+      std::string why = SpawnErrorText(n < 0 ? n : fresh, program_.path);
+      for (char& c : why)
+        if (c == '\n') c = ' ';
+      replacement = "no replacement could start there (" + why + ")";
     }
   } else {
     replacement = "no replacement, this simulation has started all it may";

@@ -55,12 +55,12 @@ long FinalProfileRecords(const std::string& dir) {
 
 class FarmFaults : public Farm {
  protected:
-  // Workers of this test run get the drill: `deaths` of them kill themselves
-  // between the results and the damage message of a batch.
-  void Drill(int deaths) {
-    env_ += "LD_PRELOAD='" + std::string(MORVEX_WORKER_DRILL) + "' ASAN_OPTIONS=verify_asan_link_order=0 " +
-            "MORVEX_DRILL_DIR='" + dir_.Path() + "' MORVEX_DRILL_DEATHS=" + std::to_string(deaths) +
-            " PVM_EXPORT=LD_PRELOAD:ASAN_OPTIONS:MORVEX_DRILL_DIR:MORVEX_DRILL_DEATHS ";
+  // The environment of a run whose workers get the drill: `deaths` of them
+  // kill themselves between the results and the damage message of a batch.
+  std::string DrillEnv(int deaths) const {
+    return env_ + "LD_PRELOAD='" + MORVEX_WORKER_DRILL + "' ASAN_OPTIONS=verify_asan_link_order=0 " +
+           "MORVEX_DRILL_DIR='" + dir_.Path() + "' MORVEX_DRILL_DEATHS=" + std::to_string(deaths) +
+           " PVM_EXPORT=LD_PRELOAD:ASAN_OPTIONS:MORVEX_DRILL_DIR:MORVEX_DRILL_DEATHS ";
   }
   int Deaths() const {
     int n = 0;
@@ -87,6 +87,7 @@ class FarmFaults : public Farm {
     ASSERT_TRUE(run.Ends(20s)) << "the master still runs\n" << Err();
     EXPECT_EQ(run.Status(), 0) << Err();
     const std::set<unsigned> batches = MergedBatches(Out());
+    ASSERT_FALSE(batches.empty()) << Out();
     EXPECT_EQ(batches.size(), static_cast<size_t>(ions));
     EXPECT_EQ(*batches.rbegin(), static_cast<unsigned>(ions));
     EXPECT_EQ(FinalProfileRecords(dir_.Path()), ions);
@@ -111,12 +112,9 @@ TEST_F(FarmFaults, WorkersKilledBetweenTheirTwoMessagesAreReplaced) {
   for (int deaths : {1, 2}) {
     SCOPED_TRACE(deaths);
     for (int i = 1; i <= 2; ++i) std::filesystem::remove(dir_.File("death." + std::to_string(i)));
-    const std::string env = env_;
-    Drill(deaths);
     dir_.Write("in.txt", "NumberOfImplants 20\nRareEvent 0\n");
     dir_.Write("load", ThisHost() + " 2\n");
-    BackgroundRun run(env_, dir_.Path(), "in.txt");
-    env_ = env;
+    BackgroundRun run(DrillEnv(deaths), dir_.Path(), "in.txt");
     ExpectWholeRun(run, 20);
     EXPECT_EQ(Deaths(), deaths);
     const std::string err = Err();
@@ -139,9 +137,9 @@ TEST_F(FarmFaults, WorkerKilledMidRunCostsNothingButItsIon) {
 }
 
 TEST_F(FarmFaults, NoWorkerLeftEndsTheRunWithItsOwnStatus) {
-  Drill(1000);  // every worker and every replacement dies at its first batch
   dir_.Write("load", ThisHost() + " 2\n");
-  BackgroundRun run(env_, dir_.Path(), "in.txt");
+  // Every worker and every replacement dies at its first batch.
+  BackgroundRun run(DrillEnv(1000), dir_.Path(), "in.txt");
   ASSERT_TRUE(run.Ends(20s)) << Err();
   EXPECT_EQ(run.Status(), 254) << Err();
   // Two workers and two replacements for each.
