@@ -1,27 +1,24 @@
-// The farm on a real PVM daemon: each test gets a daemon of its own (its own
-// PVM_TMP folder) and halts it at the end.
+// The farm on a real PVM daemon: starting workers from "load", a normal run,
+// plot-only mode, the interrupt.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include "run/farm_fixture.h"
-#include "support/test_support.h"
 
 namespace morvex {
 namespace {
 
 using test::CommandResult;
 using test::Farm;
-using test::ThisHost;
 using test::ReadFile;
 using test::RunCommand;
 using test::TempDir;
+using test::ThisHost;
 
 TEST_F(Farm, TwoWorkersOnThisHost) {
   dir_.Write("load", ThisHost() + " 2\n");
@@ -76,9 +73,6 @@ TEST_F(Farm, StaleDaemonFileDoesNotBlockTheNextRun) {
 }
 
 TEST_F(Farm, PlotOnlyModeSpawnsNothing) {
-  // The final profile of the earlier run that the replot reads.
-  std::filesystem::create_directory(dir_.File("Din.txt"));
-  dir_.Write("Din.txt/.Histo1D.01_01", "# 5 0.5 5 0\n0 1e18 0 2e18\n");
   const CommandResult r = Run("in.txt 1");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("# Total slaves started"), std::string::npos);

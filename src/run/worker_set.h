@@ -1,0 +1,72 @@
+// The workers of one simulation on the master: started on the hosts of
+// "load", given their seeds, watched, replaced on their host when one ends,
+// and stopped at the end, stopped (SIGSTOP) ones included.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/ranmar.h"
+
+namespace morvex {
+
+// Exit status when every worker has ended and none could take its place.
+constexpr int kNoWorkerLeftStatus = -2;
+
+// Replacements a simulation may start, per worker started from "load".
+constexpr int kReplacementsPerWorker = 2;
+
+// What a worker is started with: the program and its arguments (argv[1] on).
+struct WorkerProgram {
+  std::string path;
+  std::vector<std::string> arguments;
+};
+
+class WorkerSet {
+ public:
+  // `random` draws the seeds; `simulation` is the 0-based index the workers run.
+  WorkerSet(WorkerProgram program, RanmarState& random, int simulation);
+
+  // Reads "load" and starts its workers, each watched for its end. Ends the
+  // process when "load" cannot be opened (300) or no worker started (-1).
+  void StartFromLoad();
+
+  // Sends every worker its two seeds and the simulation index.
+  void SendSeeds();
+
+  // True for a worker of this simulation that has not ended.
+  bool IsRunning(int tid) const;
+
+  // A watched task has ended. A worker of this simulation is reported in one
+  // line and replaced on its host with fresh seeds while replacements are
+  // left; when none runs any more the process ends (kNoWorkerLeftStatus).
+  // Other tasks (workers of an earlier simulation) are ignored.
+  void Ended(int tid);
+
+  // Stops every worker still running, also one that is stopped (SIGSTOP).
+  void StopAll();
+
+  // Task ids of the running workers, in start order.
+  std::vector<int> Running() const;
+
+ private:
+  struct Worker {
+    int tid = 0;
+    std::string host;
+    bool running = true;
+  };
+
+  // Starts `count` workers on `host` into `tids`; returns how many started,
+  // or a negative PVM code when none did.
+  int Spawn(const std::string& host, int count, int* tids);
+  void SendSeedsTo(int tid);
+  void Add(int tid, const std::string& host);
+
+  WorkerProgram program_;
+  RanmarState& random_;
+  int simulation_;
+  std::vector<Worker> workers_;
+  int replacementsLeft_ = 0;
+};
+
+}  // namespace morvex
