@@ -51,8 +51,11 @@ void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   gDamage.displacedTotal = 0.0;
 }
 
-void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
+void Simulation::LoadImplant(const ImplantRecord& entry) {
   for (int i = 0; i < 10; ++i) gProjectiles[i] = entry.projectiles[i];
+  if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
+  projectileCount = 0;
+  while (projectileCount < 10 && gProjectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
   DoseSplitting = entry.DoseSplitting;
   currentSpecies = entry.implantedAtom;
@@ -68,7 +71,10 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   RareEvent = entry.RareEvent;
   for (int i = 0; i < 5; ++i) gRS0Values[i] = entry.RS0[i];
   gCurrentRS0 = gRS0Values[gCurrentLayerIndex];
+}
 
+void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
+  LoadImplant(entry);
   if (Miller == 0) beamDirection = BeamFromAngles(gCrystalFrame, Tha, Phi);
   // The reference line of the lateral statistics.
   engine.BeamDir = beamDirection.Normalized();
@@ -76,9 +82,6 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   engine.Temperature = temperature;
   ThermalAmplitudes(AtomList, Therm == 1 ? temperature : -1.0);
 
-  if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
-  projectileCount = 0;
-  while (projectileCount < 10 && gProjectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < projectileCount; ++i) {
     gHist[gProjectiles[i]].Initialize(RareEvent, MaxDepth, dose);
     gHisto3D[gProjectiles[i]].Clear();

@@ -70,8 +70,9 @@ class Simulation {
   void WriteCascadeStatistics();
   // The profile plot of the profiles named `name`.
   void ShowProfiles(PlotWindow& window, const std::string& name, bool postscript);
-  // Plot-only mode: the values of a simulation that its plots need.
-  void LoadForReplot(const ImplantRecord& entry);
+  // Takes one simulation's implant values (projectiles, beam, dose, RS0):
+  // when it begins, and in plot-only mode for its plots.
+  void LoadImplant(const ImplantRecord& entry);
 
  public:
   // Makes layer `index` (from 0) the current one: its record, its crystal,
