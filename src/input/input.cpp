@@ -4,14 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
+#include <system_error>
 
 #include "core/atom.h"
 #include "core/check.h"
 #include "input/input_errors.h"
+#include "input/value_checks.h"
 #include "run/implant_record.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
@@ -25,7 +28,7 @@ constexpr int kPairTableSide = 100;
 
 [[noreturn]] void Stop(int status, const std::string& message) {
   std::cerr << message << std::flush;
-  std::exit(status);
+  EndProcess(status);
 }
 
 // A number of an integer keyword, truncated toward zero; refuses what the
@@ -47,7 +50,7 @@ I TruncateChecked(double v, const Token& t) {
 [[noreturn]] void ListError(const Token& t, const char* limitName, int limit) {
   std::cerr << "# Error: Input::ReadParameters, " << t.name << " token must end with 0.0" << std::endl;
   std::cerr << limitName << " = " << limit << std::endl;
-  std::exit(kStatusListTooLong);
+  EndProcess(kStatusListTooLong);
 }
 
 void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
@@ -61,6 +64,12 @@ void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass)
   if (!(mass > 0.0)) {
     m << "the mass " << mass
       << " amu is not positive; give Z as a whole number and then the mass (Atom Si 14 28.086 645)\n";
+    Stop(kStatusAtomMass, m.str());
+  }
+  // The collision tables divide by the masses and their reduced mass.
+  if (!(mass >= kMinAtomMass && mass <= kMaxAtomMass)) {
+    m << "the mass " << mass << " amu is outside " << kMinAtomMass << " to " << kMaxAtomMass
+      << " amu; give the mass of the atom in amu (Atom Si 14 28.086 645)\n";
     Stop(kStatusAtomMass, m.str());
   }
   if (z < 1 || z > 102) {
@@ -88,9 +97,12 @@ void Input::RegisterText(const char* name, char* target, std::size_t size) {
 
 int Input::ReadParameters() {
   std::ifstream in(fileName_);
-  if (!in) {
-    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_ << std::endl;
-    std::exit(kStatusCannotOpen);
+  // A folder opens but reads as an empty file: it would run on the defaults.
+  std::error_code ignored;
+  if (!in || std::filesystem::is_directory(fileName_, ignored)) {
+    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_
+              << (in ? ": it is a folder; give the input file" : "") << std::endl;
+    EndProcess(kStatusCannotOpen);
   }
   in.imbue(std::locale::classic());
   int count = 0;
@@ -104,6 +116,12 @@ int Input::ReadParameters() {
         ++count;
       }
     }
+  }
+  // A read error is not the end of the file.
+  if (in.bad()) {
+    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_
+              << ": reading it failed part way; check the file and its disk" << std::endl;
+    EndProcess(kStatusCannotOpen);
   }
   in.close();
 
@@ -157,7 +175,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         *target = 0;
       } else {
         std::cerr << "# Boolean error (" << t.name << ") in: " << fileName_ << std::endl;
-        std::exit(kStatusBoolean);
+        EndProcess(kStatusBoolean);
       }
       break;
     }
@@ -172,7 +190,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         value += ' ';
         if (is.eof()) {
           std::cerr << "# Error: Input::ReadParameters, Incomplete string in " << fileName_ << "\n" << std::flush;
-          std::exit(kStatusIncompleteText);
+          EndProcess(kStatusIncompleteText);
         }
         w.clear();
         is >> w;
