@@ -14,6 +14,7 @@
 #include "physics/scattering_integral.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
+#include "target/edt1d.h"
 
 namespace morvex {
 namespace {
@@ -290,6 +291,9 @@ TEST(TableFolders, VariablesWithoutTheFinalSlashNameTheFolder) {
   setenv("TABLES3DDIR", dir.File("T").c_str(), 1);
   EXPECT_EQ(std::string(TablesDirectory()), dir.File("T/"));
   EXPECT_EQ(std::string(ScreeningDirectory()), dir.File("T/"));
+  setenv("EDTDIR", dir.File("E").c_str(), 1);
+  EXPECT_EQ(std::string(DensityTablesDirectory()), dir.File("E/"));
+  unsetenv("EDTDIR");
   AtomList.Clear();
   AtomList.Add(Species("B", 10.811, 5, 1480.0));
   {

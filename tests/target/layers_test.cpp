@@ -189,7 +189,7 @@ TEST(LayerDensityCache, ATableOfAnotherCellIsNotUsed) {
   UseSpecies();
   TempDir dir;
   std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/Tables/N14.den", dir.File("N14.den"));
-  setenv("EDTDIR", dir.Path().c_str(), 1);
+  setenv("EDTDIR", (dir.Path() + "/").c_str(), 1);
   EDT older;
   older.Init(kA, kA, kA, 2, 2, 2);
   for (int n = 0; n < 8; ++n) older.data[n] = 0.2;
