@@ -27,6 +27,26 @@
 
 namespace {
 
+// A folder of its own, the current one while an input is prepared: the reader
+// writes the output folder and the report there. The fuzzer's own files
+// (corpus, findings) stay relative to the folder it was started in.
+std::string gWorkFolder;
+std::string gStartFolder;
+
+class InWorkFolder {
+ public:
+  InWorkFolder() { Enter(gWorkFolder); }
+  ~InWorkFolder() { Enter(gStartFolder); }
+
+ private:
+  static void Enter(const std::string& dir) {
+    if (chdir(dir.c_str()) != 0) {
+      std::perror(dir.c_str());
+      std::abort();
+    }
+  }
+};
+
 // Thrown by the end handler: the status a run would have ended with.
 struct InputEnded {
   int status;
@@ -63,6 +83,8 @@ void Say(const void* text, size_t size) {
   Say(head, static_cast<size_t>(n));
   Say(data, size);
   Say("\n----\n", 6);
+  // The fuzzer keeps the input in the folder it was started in.
+  if (chdir(gStartFolder.c_str()) != 0) std::perror(gStartFolder.c_str());
   std::abort();
 }
 
@@ -80,17 +102,17 @@ void CheckPrepared(const morvex::Simulation& sim, const uint8_t* data, size_t si
 int gFuzzLastStatus = 0;
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  // A folder of its own: the reader writes the output folder and the report.
   char templ[] = "/tmp/morvex-fuzz-XXXXXX";
   const char* dir = mkdtemp(templ);
-  if (dir == nullptr || chdir(dir) != 0) {
+  if (dir == nullptr) {
     std::perror("morvex fuzz: work folder");
     std::exit(1);
   }
-  static const std::string folder = dir;
+  gWorkFolder = dir;
+  gStartFolder = std::filesystem::current_path().string();
   std::atexit([] {
     std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
+    std::filesystem::remove_all(gWorkFolder, ignored);
   });
   // The tables folders are never reached without tables; keep them here all the same.
   setenv("TABLES3DDIR", "./", 1);
@@ -102,6 +124,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace morvex;
+  InWorkFolder here;
   {
     std::ofstream out(kInputName, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -1,11 +1,12 @@
 #include "input/input.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <locale>
 #include <sstream>
@@ -95,15 +96,38 @@ void Input::RegisterText(const char* name, char* target, std::size_t size) {
   keywords_.Last().size = size;
 }
 
-int Input::ReadParameters() {
-  std::ifstream in(fileName_);
-  // A folder opens but reads as an empty file: it would run on the defaults.
+namespace {
+
+// The whole input file; ends the run when it cannot be opened or read. A
+// folder opens, and its reading fails: taken as an empty file it would run on
+// the defaults. A read error is not the end of the file either.
+[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) {
+  std::cerr << "# Error: Input::ReadParameters, Can't open " << name << why << std::endl;
+  EndProcess(kStatusCannotOpen);
+}
+
+std::string ReadWholeFile(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) CannotOpen(name, "");
   std::error_code ignored;
-  if (!in || std::filesystem::is_directory(fileName_, ignored)) {
-    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_
-              << (in ? ": it is a folder; give the input file" : "") << std::endl;
-    EndProcess(kStatusCannotOpen);
+  if (std::filesystem::is_directory(name, ignored)) {
+    std::fclose(f);
+    CannotOpen(name, ": it is a folder; give the input file");
   }
+  std::string text;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  const int error = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (error != 0) CannotOpen(name, std::string(": reading it failed (") + std::strerror(error) + "); check the file and its disk");
+  return text;
+}
+
+}  // namespace
+
+int Input::ReadParameters() {
+  std::istringstream in(ReadWholeFile(fileName_));
   in.imbue(std::locale::classic());
   int count = 0;
   std::string word = "start";
@@ -117,13 +141,6 @@ int Input::ReadParameters() {
       }
     }
   }
-  // A read error is not the end of the file.
-  if (in.bad()) {
-    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_
-              << ": reading it failed part way; check the file and its disk" << std::endl;
-    EndProcess(kStatusCannotOpen);
-  }
-  in.close();
 
   // The record being filled when the file ends is the last layer and the last simulation.
   for (const Token& t : keywords_) {

@@ -245,6 +245,14 @@ TEST(ReadInputProgram, AFolderIsNotAnInputFile) {
               std::string::npos) << r.err;
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // nothing written
   }
+  // A read error is not the end of the file (the memory file of a process cannot be read from its start).
+  test::TempDir dir;
+  const test::CommandResult r =
+      test::RunCommand(std::string("PVM_ALLOW_ROOT=1 '") + MORVEX_BINARY + "' /proc/self/mem", dir.Path());
+  EXPECT_EQ(r.status, 300 & 0xFF);
+  EXPECT_NE(r.err.find("# Error: Input::ReadParameters, Can't open /proc/self/mem: reading it failed (Input/output "
+                       "error)"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Dmem")));
 }
 
 }  // namespace
