@@ -4,8 +4,8 @@
 // options of libFuzzer that the test suite uses:
 //   fuzz_input -runs=N -seed=S -max_total_time=SECONDS -seed_inputs=a.in,b.in
 //   fuzz_input FILE...      runs each file once (a finding kept by a longer run)
-// It prints the number of cases and the statuses they ended with; a finding
-// aborts with the input printed.
+// It prints the number of cases and the statuses they ended with. A finding
+// ends the process with its report, and the input is left in fuzz_input.last.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <random>
@@ -159,6 +160,14 @@ Options Parse(int argc, char** argv) {
   return o;
 }
 
+// Each case is written here before it runs; the file is removed at a normal
+// end, so that after a crash or a sanitizer report it holds the input that did it.
+constexpr const char* kLastCase = "fuzz_input.last";
+
+void KeepCase(const std::string& text) {
+  std::ofstream(kLastCase, std::ios::binary | std::ios::trunc) << text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,16 +178,19 @@ int main(int argc, char** argv) {
   const std::vector<std::string> keywords = KeywordNames();
   LLVMFuzzerInitialize(&argc, &argv);
 
-  // The target's own messages (every refusal, every report) go nowhere; ours to the real stream.
-  const int report = dup(2);
-  const int null = open("/dev/null", O_WRONLY);
-  dup2(null, 1);
-  dup2(null, 2);
-  std::FILE* out = fdopen(report, "w");
+  // The target's own messages (every refusal, every report) go nowhere; the
+  // standard error stream itself stays, for the sanitizers and for ours.
+  std::FILE* out = fdopen(dup(2), "w");
+  dup2(open("/dev/null", O_WRONLY), 1);
+  stderr = std::fopen("/dev/null", "w");
+  static std::ofstream nowhere("/dev/null");
+  std::cerr.rdbuf(nowhere.rdbuf());
+  std::clog.rdbuf(nowhere.rdbuf());
 
   std::map<int, long> statuses;
   long cases = 0;
   auto run = [&](const std::string& text) {
+    KeepCase(text);
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     ++statuses[gFuzzLastStatus];
     ++cases;
@@ -202,5 +214,6 @@ int main(int argc, char** argv) {
   for (const auto& [status, n] : statuses) std::fprintf(out, " %d x%ld", status, n);
   std::fprintf(out, "\n");
   std::fclose(out);
+  std::remove(kLastCase);
   return 0;
 }

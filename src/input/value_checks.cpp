@@ -25,10 +25,13 @@ std::ostringstream Begin(const char* keyword) {
 }
 
 void CheckSimulation(const ImplantRecord& r, int n, int species) {
-  for (int i = 0; i < 10 && r.projectiles[i] != 0; ++i) {
+  // A first entry of 0 (a value below 1 truncated) stands for the implanted
+  // atom, and the list goes on to the next 0, as the simulation reads it.
+  for (int i = 0; i < 10 && (i == 0 || r.projectiles[i] != 0); ++i) {
+    if (i == 0 && r.projectiles[0] == 0) continue;
     if (r.projectiles[i] < 1 || r.projectiles[i] > species) {
       auto m = Begin("Projectiles");
-      for (int k = 0; k < 10 && r.projectiles[k] != 0; ++k) m << r.projectiles[k] << " ";
+      for (int k = 0; k < 10 && (k == 0 || r.projectiles[k] != 0); ++k) m << r.projectiles[k] << " ";
       m << "0 (simulation " << n << "): " << r.projectiles[i] << " is not a species; the entries are Atom numbers 1 to "
         << species << ", one per atom of the ion, ended by 0\n";
       Refuse(kStatusProjectile, m);

@@ -122,6 +122,9 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
            Case{"EDTFile[ ../../../../x ]", 618, "# Error: ReadInput, EDTFile\\[ ../../../../x \\] \\(layer 1\\): a table name is a file name inside the tables folder"},
            Case{"EDTFile[ /etc/x ]", 618, "without '/'"},
            Case{"EDTFile[ .. ]", 618, "EDTFile\\[ .. \\]"},
+           Case{"Projectiles 1 3 0", 619, "# Error: ReadInput, Projectiles 1 3 0 \\(simulation 1\\): 3 is not a species; the entries are Atom numbers 1 to 2"},
+           Case{"Projectiles -1 0", 619, "-1 is not a species"},
+           Case{"Projectiles 0.5 1 77 0", 619, "Projectiles 0 1 77 0 \\(simulation 1\\): 77 is not a species"},
        }) {
     SCOPED_TRACE(c.text);
     TempDir dir;
@@ -131,7 +134,8 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
   TempDir dir;
   ReadInputIn(dir, "Atom H 1 1.008 100 Atom Si 14 28.086 645 XTal 2 1 -1 1 0.5 15 XTal2 1 2 0 6 0 0 0 15 15 "
                    "Angles 60 60 60 LatticeParameter 1 1000 5 AnchoCajas -3 EDTFile[ my table ] "
-                   "NumberOfImplants 1 Dose 0 Temperature 0 NextLayer Angles 90 90 120 AnchoCajas 0.01");
+                   "NumberOfImplants 1 Dose 0 Temperature 0 Projectiles 2 1 1 0 NextLayer Angles 90 90 120 "
+                   "AnchoCajas 0.01");
   EXPECT_EQ(gLayerList.NumberOfElements(), 2);
   EXPECT_STREQ(gLayerList.First().EDTFile, "my table ");
 }
