@@ -12,6 +12,15 @@ constexpr int kConsistencyStatus = 303;
 // Ends the process with a message on standard error and the given status.
 [[noreturn]] void Fatal(int status, const char* message);
 
+// Ends the process with the given status, its message already written.
+[[noreturn]] void EndProcess(int status);
+
+// What EndProcess does instead of exiting: a harness that runs the input stage
+// in-process (the fuzz target) installs one that unwinds to it. It must not
+// return; nullptr restores the exit.
+using EndHandler = void (*)(int status);
+void SetEndHandler(EndHandler handler);
+
 }  // namespace morvex
 
 #define MORVEX_CHECK(cond, file) \

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/check.h"
 #include "input/input_errors.h"
 
 namespace morvex {
@@ -32,7 +33,7 @@ void AppendDoseSteps(const ImplantRecord& entry, List<ImplantRecord>& out) {
     }
     if (remaining < 0.0) {
       std::fprintf(stderr, "# Error: Dose distribution greater than specified Dose\n");
-      std::exit(kStatusDoseDistribution);
+      EndProcess(kStatusDoseDistribution);
     }
     step.dose = dose;
     step.DoseSplitting = remaining == 0.0 ? 0 : 1;

@@ -1,17 +1,21 @@
 #include "input/input.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <iostream>
 #include <locale>
 #include <sstream>
+#include <system_error>
 
 #include "core/atom.h"
 #include "core/check.h"
 #include "input/input_errors.h"
+#include "input/value_checks.h"
 #include "run/implant_record.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
@@ -25,7 +29,7 @@ constexpr int kPairTableSide = 100;
 
 [[noreturn]] void Stop(int status, const std::string& message) {
   std::cerr << message << std::flush;
-  std::exit(status);
+  EndProcess(status);
 }
 
 // A number of an integer keyword, truncated toward zero; refuses what the
@@ -47,7 +51,7 @@ I TruncateChecked(double v, const Token& t) {
 [[noreturn]] void ListError(const Token& t, const char* limitName, int limit) {
   std::cerr << "# Error: Input::ReadParameters, " << t.name << " token must end with 0.0" << std::endl;
   std::cerr << limitName << " = " << limit << std::endl;
-  std::exit(kStatusListTooLong);
+  EndProcess(kStatusListTooLong);
 }
 
 void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
@@ -61,6 +65,12 @@ void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass)
   if (!(mass > 0.0)) {
     m << "the mass " << mass
       << " amu is not positive; give Z as a whole number and then the mass (Atom Si 14 28.086 645)\n";
+    Stop(kStatusAtomMass, m.str());
+  }
+  // The collision tables divide by the masses and their reduced mass.
+  if (!(mass >= kMinAtomMass && mass <= kMaxAtomMass)) {
+    m << "the mass " << mass << " amu is outside " << kMinAtomMass << " to " << kMaxAtomMass
+      << " amu; give the mass of the atom in amu (Atom Si 14 28.086 645)\n";
     Stop(kStatusAtomMass, m.str());
   }
   if (z < 1 || z > 102) {
@@ -86,12 +96,38 @@ void Input::RegisterText(const char* name, char* target, std::size_t size) {
   keywords_.Last().size = size;
 }
 
-int Input::ReadParameters() {
-  std::ifstream in(fileName_);
-  if (!in) {
-    std::cerr << "# Error: Input::ReadParameters, Can't open " << fileName_ << std::endl;
-    std::exit(kStatusCannotOpen);
+namespace {
+
+// The whole input file; ends the run when it cannot be opened or read. A
+// folder opens, and its reading fails: taken as an empty file it would run on
+// the defaults. A read error is not the end of the file either.
+[[noreturn]] void CannotOpen(const std::string& name, const std::string& why) {
+  std::cerr << "# Error: Input::ReadParameters, Can't open " << name << why << std::endl;
+  EndProcess(kStatusCannotOpen);
+}
+
+std::string ReadWholeFile(const std::string& name) {
+  std::FILE* f = std::fopen(name.c_str(), "rb");
+  if (f == nullptr) CannotOpen(name, "");
+  std::error_code ignored;
+  if (std::filesystem::is_directory(name, ignored)) {
+    std::fclose(f);
+    CannotOpen(name, ": it is a folder; give the input file");
   }
+  std::string text;
+  char block[4096];
+  size_t n;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  const int error = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (error != 0) CannotOpen(name, std::string(": reading it failed (") + std::strerror(error) + "); check the file and its disk");
+  return text;
+}
+
+}  // namespace
+
+int Input::ReadParameters() {
+  std::istringstream in(ReadWholeFile(fileName_));
   in.imbue(std::locale::classic());
   int count = 0;
   std::string word = "start";
@@ -105,7 +141,6 @@ int Input::ReadParameters() {
       }
     }
   }
-  in.close();
 
   // The record being filled when the file ends is the last layer and the last simulation.
   for (const Token& t : keywords_) {
@@ -157,7 +192,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         *target = 0;
       } else {
         std::cerr << "# Boolean error (" << t.name << ") in: " << fileName_ << std::endl;
-        std::exit(kStatusBoolean);
+        EndProcess(kStatusBoolean);
       }
       break;
     }
@@ -172,7 +207,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         value += ' ';
         if (is.eof()) {
           std::cerr << "# Error: Input::ReadParameters, Incomplete string in " << fileName_ << "\n" << std::flush;
-          std::exit(kStatusIncompleteText);
+          EndProcess(kStatusIncompleteText);
         }
         w.clear();
         is >> w;

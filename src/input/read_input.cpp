@@ -6,10 +6,13 @@
 #include <string>
 #include <system_error>
 
+#include "core/check.h"
 #include "input/dose_splitting.h"
 #include "input/input.h"
 #include "input/input_errors.h"
 #include "input/keywords.h"
+#include "input/value_checks.h"
+#include "output/damage_profile.h"
 #include "run/simulation.h"
 #include "target/thermal.h"
 
@@ -32,7 +35,7 @@ void MakeOutputDirectory(const char* inputFile) {
 void Simulation::ReadInput(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "# Error, I do not known the name of input file.\n");
-    std::exit(kStatusCannotOpen);
+    EndProcess(kStatusCannotOpen);
   }
   ImplantRecord implant;
   implant.implantedAtom = 1;
@@ -46,7 +49,7 @@ void Simulation::ReadInput(int argc, char** argv) {
   }
   if (AtomList.NumberOfElements() > kMaxSpecies) {
     std::fprintf(stderr, "Maximum number of atoms reached. Please recompile.\n");
-    std::exit(kStatusTooManySpecies);
+    EndProcess(kStatusTooManySpecies);
   }
   // The RS0 values and the stopping tables have one slot per layer.
   if (gLayerList.NumberOfElements() > MAXLAYER) {
@@ -54,8 +57,10 @@ void Simulation::ReadInput(int argc, char** argv) {
                  "# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
                  "MAXLAYER = %d; merge layers or simulate the stack in parts\n",
                  gLayerList.NumberOfElements(), gLayerList.NumberOfElements() - 1, MAXLAYER);
-    std::exit(kStatusTooManyLayers);
+    EndProcess(kStatusTooManyLayers);
   }
+
+  CheckKeywordValues(gSimulationList, gLayerList, gDamage.binWidth, AtomList.NumberOfElements());
 
   if (FLAT == NullVector) {
     if (ABC == Vector(1.0, 0.0, 0.0)) {
@@ -64,7 +69,7 @@ void Simulation::ReadInput(int argc, char** argv) {
       FLAT = Vector(0.0, 0.0, 1.0);
     } else {
       std::fprintf(stderr, "# Error: You must define de Y axe with FLAT token\n");
-      std::exit(kStatusNoFlat);
+      EndProcess(kStatusNoFlat);
     }
   }
 
@@ -77,7 +82,7 @@ void Simulation::ReadInput(int argc, char** argv) {
                  "# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
                  "give a positive Dose or set DoseSplitting Off\n",
                  implant.dose);
-    std::exit(kStatusNoSimulation);
+    EndProcess(kStatusNoSimulation);
   }
 
   MakeOutputDirectory(argv[1]);

@@ -99,7 +99,7 @@ void DamageProfile::ReadPrevious(const char* name) {
   if (!in) {
     std::fflush(stdout);
     std::fprintf(stderr, "# I can't open (%s)\n", name);
-    std::exit(300);
+    EndProcess(300);
   }
   std::cout << "# Reading (" << name << ")\n";
   std::string line;

@@ -43,10 +43,12 @@ void Hist::Initialize(int rareEventDecades, double maxDepthLimit, double doseIn)
   dose = doseIn;
   rareEvent = rareEventDecades;
   if (rareEvent < 0) Fatal(kSplittingZonesStatus, "# Error: Hist::Initialize, RareEvent < 0\n");
-  zones = static_cast<int>(rareEvent * kSplitsPerDecade);
-  if (zones > kMaxZones) {
+  // Compared before the conversion: a huge RareEvent would not fit an int.
+  const double splits = rareEvent * kSplitsPerDecade;
+  if (splits >= kMaxZones + 1) {
     Fatal(kSplittingZonesStatus, "# Error: Hist::Initialize, Max number of orders of magnitude reached\n");
   }
+  zones = static_cast<int>(splits);
   for (int i = 0; i < zones; ++i) zoneDepth[i] = (i + 1) * maxDepthLimit / zones;
   maxDepth = 1.0;
   minDepth = 0.0;

@@ -53,6 +53,9 @@ void TC::Init(double z1, double z2, double W1, double W2, const char* /*densityF
   Z2 = z2;
   M1 = W1 * kAmu;
   M2 = W2 * kAmu;
+  // The input bounds the masses; a zero one would make every trajectory NaN.
+  MORVEX_CHECK_NAMED(M1 > 0.0 && M2 > 0.0 && std::isfinite(M1) && std::isfinite(M2), "positive finite masses",
+                     "collision_table.cpp");
   a = 4.685335362646e-11 / (std::pow(Z1, 0.23) + std::pow(Z2, 0.23));
   K = Z1 * Z2 * kElementaryCharge * kElementaryCharge * kCoulombConstant;
   const int iz1 = static_cast<int>(Z1), iz2 = static_cast<int>(Z2);
@@ -93,13 +96,15 @@ void TC::Trajectory(double E, double pAngstrom, float* out) {
     const Vector d = r1 - r2;
     dist = d.Norm();
     if (dist > rPrev && dist > kStopDistance) break;
+    MORVEX_CHECK_NAMED(std::isfinite(dist), "finite separation", "collision_table.cpp");
     MORVEX_CHECK_NAMED(steps < kMaxSteps, "trajectory separates", "collision_table.cpp");
 
     // Screening interpolated on the 0.005 angstrom grid, zero beyond 4.99 angstrom.
     const double u = dist * kMetre * kScreeningInverseStep;
-    const int i = static_cast<int>(u);
     double f = 0.0, df = 0.0;
-    if (i < kScreeningPoints - 2) {
+    // Tested as a double, so that the index is made only inside the table.
+    if (u < kScreeningPoints - 2) {
+      const int i = static_cast<int>(u);
       const double w = u - i;
       f = phi[i] + w * (phi[i + 1] - phi[i]);
       df = dphi[i] + w * (dphi[i + 1] - dphi[i]);

@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
 
+#include "core/check.h"
+#include "core/folder_prefix.h"
 #include "run/simulation.h"
 
 namespace morvex {
@@ -69,6 +72,44 @@ bool ReadRows(const char* path, int columns, ScreeningRows& rows) {
     rows.dphi.push_back(d);
   }
   return true;
+}
+
+// Bounds of a screening function read from a file: the fraction of the bare
+// Coulomb repulsion (1 at the nucleus, falling towards 0) with a margin for
+// numerical noise, and its slope in 1/angstrom (about -15 at most for the
+// analytic functions).
+constexpr double kLowestScreening = -0.01;
+constexpr double kHighestScreening = 1.01;
+constexpr double kSteepestScreening = 1000.0;
+
+// The first row that no screening function can have, with the reason; -1 and
+// nothing when every row is usable (radii increasing; values bounded). The
+// first row is never an end of an interpolation interval and is not looked at.
+long UnusableRow(const ScreeningRows& rows, int columns, std::string& why) {
+  for (size_t k = 1; k < rows.r.size(); ++k) {
+    const double r = rows.r[k], phi = rows.phi[k], dphi = rows.dphi[k];
+    if (!std::isfinite(r)) why = "a radius that is not finite";
+    else if (k > 1 && !(r > rows.r[k - 1])) why = "a radius that does not increase";
+    else if (!(phi >= kLowestScreening && phi <= kHighestScreening)) why = "a screening value outside -0.01 to 1.01";
+    else if (columns == 3 && !(std::fabs(dphi) <= kSteepestScreening))
+      why = "a slope outside -1000 to 1000 per angstrom";
+    else continue;
+    return static_cast<long>(k) + 1;
+  }
+  return -1;
+}
+
+// Refuses a screening file that no screening function can come from.
+void CheckRows(const char* path, int columns, const ScreeningRows& rows) {
+  std::string why;
+  const long line = UnusableRow(rows, columns, why);
+  if (line < 0) return;
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "# Error: SSF::Init, the specific screening function %s has %s in row %ld: rows are r (angstrom, "
+               "increasing), phi (the screening fraction, 0 to 1)%s; correct the file\n",
+               path, why.c_str(), line, columns == 3 ? " and dphi/dr (1/angstrom)" : "");
+  EndProcess(300);
 }
 
 // Lower row of the interval used for radius r: rows k-1 and k with k searched
@@ -136,8 +177,8 @@ char PotentialLetter(int Z1, int Z2) {
 }
 
 const char* ScreeningDirectory() {
-  const char* dir = std::getenv("TABLES3DDIR");
-  return dir != nullptr ? dir : "./";
+  static std::string prefix;
+  return FolderPrefix("TABLES3DDIR", "./", prefix);
 }
 
 void SSF::Init(int Z1, int Z2, int type) {
@@ -168,8 +209,9 @@ void SSF::InitFromFile(int Z1, int Z2) {
   if (!ReadRows(path, 3, rows) || rows.r.size() < 2) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: SSF::Init, I can't read the specific screening function %s\n", path);
-    std::exit(300);
+    EndProcess(300);
   }
+  CheckRows(path, 3, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {
     const double r = i * kScreeningStep;
     const size_t k = IntervalOf(rows.r, r);
@@ -185,8 +227,9 @@ void SSF::InitFromPhiFile(int Z1, int Z2) {
   if (!ReadRows(path, 2, rows) || rows.r.size() < 2) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error, SSF::Init, I can't read the specific screening function %s\n", path);
-    std::exit(300);
+    EndProcess(300);
   }
+  CheckRows(path, 2, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {
     const double r = i * kScreeningStep;
     phi[i] = Interpolate(rows.r, rows.phi, IntervalOf(rows.r, r), r);

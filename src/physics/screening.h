@@ -36,7 +36,8 @@ int PotentialType(int Z1, int Z2);
 // 'T', 'M', 'L', 'B' for the analytic ones, 'Z' for the universal function.
 char PotentialLetter(int Z1, int Z2);
 
-// Folder of the screening-function files: TABLES3DDIR when set, else "./".
+// Folder of the screening-function files: TABLES3DDIR when set (a final '/'
+// added when missing), else "./".
 const char* ScreeningDirectory();
 
 class SSF {

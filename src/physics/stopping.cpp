@@ -154,7 +154,7 @@ const double* STP::Table(int z, int layer) {
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
       std::cout.flush();
       std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
-      std::exit(kCannotWrite);
+      EndProcess(kCannotWrite);
     }
   }
   tables_[z][layer] = t;
@@ -185,7 +185,7 @@ int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, in
   std::cerr << "# The " << kind << " you can select are:\n";
   for (int i = N - 1; i >= 0; --i) std::cerr << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
   std::cerr.flush();
-  std::exit(status);
+  EndProcess(status);
 }
 
 }  // namespace

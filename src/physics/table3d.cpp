@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "core/check.h"
+#include "core/folder_prefix.h"
 #include "physics/screening.h"
 #include "physics/table_file.h"
 
@@ -30,6 +33,22 @@ void TablePath(char (&path)[512], const char* name, const char* extension) {
   std::snprintf(path, sizeof(path), "%s%s.%s", TablesDirectory(), base, extension);
 }
 
+// The header of each form begins with its own text and the text's zero byte.
+bool HasHeaderText(const char* head, const char* format) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof(text), format, kTableEnergies, kTableImpacts, kTableValues);
+  return std::memcmp(head, text, static_cast<size_t>(n) + 1) == 0;
+}
+bool HasBinaryHeader(const char* head) { return HasHeaderText(head, kBinaryHeaderFormat); }
+bool HasAsciiHeader(const char* head) { return HasHeaderText(head, kAsciiHeaderFormat); }
+
+// Position of the first value of a table that is not finite, -1 when all are.
+long FirstNonFinite(const double* table) {
+  for (long k = 0; k < kTableSize; ++k)
+    if (!std::isfinite(table[k])) return k;
+  return -1;
+}
+
 const Species& SpeciesAt(int n) {
   MORVEX_CHECK(n >= 1 && n <= AtomList.NumberOfElements(), "table3d.cpp");
   return AtomList.Goto(n);
@@ -38,8 +57,8 @@ const Species& SpeciesAt(int n) {
 }  // namespace
 
 const char* TablesDirectory() {
-  const char* dir = std::getenv("TABLES3DDIR");
-  return dir != nullptr ? dir : "./Tables/";
+  static std::string prefix;
+  return FolderPrefix("TABLES3DDIR", "./Tables/", prefix);
 }
 
 void NuclearTableName(char (&name)[32], int Z1, int Z2) {
@@ -70,7 +89,7 @@ void TBL::LoadAll() {
     for (int j = 1; j <= n; ++j) {
       char name[32];
       NuclearTableName(name, SpeciesAt(i).Z, SpeciesAt(j).Z);
-      if (!LoadBinary(i - 1, j - 1, name) && LoadASCII(i - 1, j - 1, name)) SaveBinary(i - 1, j - 1, name);
+      if (!LoadBinary(i - 1, j - 1, name) && LoadASCII(i - 1, j - 1, name)) KeepBinaryCopy(i - 1, j - 1, name);
     }
   }
 }
@@ -84,18 +103,28 @@ int TBL::LoadBinary(int i, int j, const char* name) {
   if (table == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes);
-    std::exit(302);
+    EndProcess(302);
   }
   char head[kTableHeaderBytes];
   const size_t headRead = std::fread(head, 1, kTableHeaderBytes, in);
   const size_t bytes = headRead == kTableHeaderBytes ? std::fread(table, 1, kTableBytes, in) : 0;
+  char extra;
+  const bool longer = bytes == static_cast<size_t>(kTableBytes) && std::fread(&extra, 1, 1, in) == 1;
   std::fclose(in);
   const long percent = static_cast<long>(bytes) * 100 / kTableBytes;
-  if (bytes < static_cast<size_t>(kTableBytes)) {
-    // A cut table (an interrupted copy, a full disk) must not serve as physics.
+  // A cut, padded or damaged file (an interrupted copy, a full disk, a bad
+  // sector) must not serve as physics: the table is made again from its source.
+  char problem[160] = "";
+  long bad = -1;
+  if (bytes < static_cast<size_t>(kTableBytes)) std::snprintf(problem, sizeof problem, "incomplete");
+  else if (longer) std::snprintf(problem, sizeof problem, "longer than a table");
+  else if (!HasBinaryHeader(head)) std::snprintf(problem, sizeof problem, "without the header of a binary table");
+  else if ((bad = FirstNonFinite(table)) >= 0)
+    std::snprintf(problem, sizeof problem, "holding a value that is not a number (value %ld)", bad);
+  if (problem[0] != 0) {
     std::free(table);
-    std::fprintf(stderr, "# Found %s (%ld%%) incomplete: not used, the table is read from its ASCII form "
-                         "or generated again.\n", path, percent);
+    std::fprintf(stderr, "# Found %s (%ld%%) %s: not used, the table is read from its ASCII form or generated "
+                         "again.\n", path, percent, problem);
     return 0;
   }
   std::memcpy(header, head, kTableHeaderBytes);
@@ -117,19 +146,31 @@ int TBL::LoadASCII(int i, int j, const char* name) {
   if (table == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes);
-    std::exit(302);
+    EndProcess(302);
   }
   char head[kTableHeaderBytes];
   int values = 0;
+  bool headed = false, trailing = false;
   if (std::fread(head, 1, kTableHeaderBytes, in) == kTableHeaderBytes) {
+    headed = HasAsciiHeader(head);
     while (values < kTableSize && std::fscanf(in, "%lf", &table[values]) == 1) ++values;
+    char word[2];
+    trailing = std::fscanf(in, "%1s", word) == 1;
   }
   std::fclose(in);
-  if (values < kTableSize) {
+  char problem[160] = "";
+  long bad = -1;
+  if (values < kTableSize)
+    std::snprintf(problem, sizeof problem, "incomplete (%d of %d values)", values, kTableSize);
+  else if (!headed) std::snprintf(problem, sizeof problem, "without the header of a table");
+  else if (trailing) std::snprintf(problem, sizeof problem, "with more than %d values", kTableSize);
+  else if ((bad = FirstNonFinite(table)) >= 0)
+    std::snprintf(problem, sizeof problem, "holding a value that is not a number (value %ld)", bad);
+  if (problem[0] != 0) {
     std::free(table);
     Release(i, j);
-    std::fprintf(stderr, "# Found ... %s incomplete (%d of %d values): not used, the table is generated "
-                         "again when needed.\n", path, values, kTableSize);
+    std::fprintf(stderr, "# Found ... %s %s: not used, the table is generated again when needed.\n", path,
+                 problem);
     return 0;
   }
   std::memcpy(header, head, kTableHeaderBytes);
@@ -139,7 +180,7 @@ int TBL::LoadASCII(int i, int j, const char* name) {
   return 1;
 }
 
-void TBL::SaveBinary(int i, int j, const char* name) {
+bool TBL::StoreBinary(int i, int j, const char* name, int& error) {
   MORVEX_CHECK(tables[i][j] != nullptr, "table3d.cpp");
   char path[512];
   TablePath(path, name, "lit");
@@ -153,11 +194,29 @@ void TBL::SaveBinary(int i, int j, const char* name) {
          std::fwrite(tables[i][j], 1, kTableBytes, file.Stream()) == static_cast<size_t>(kTableBytes);
     ok = file.Commit() && ok;
   }
-  if (!ok) {
+  error = ok ? 0 : file.Error();
+  return ok;
+}
+
+void TBL::SaveBinary(int i, int j, const char* name) {
+  int error = 0;
+  if (!StoreBinary(i, j, name, error)) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: TBL::SaveBinary\n");
-    std::exit(301);
+    EndProcess(301);
   }
+}
+
+bool TBL::KeepBinaryCopy(int i, int j, const char* name) {
+  int error = 0;
+  if (StoreBinary(i, j, name, error)) return true;
+  // The binary form only shortens the next start-up: the table itself is loaded.
+  char path[512];
+  TablePath(path, name, "lit");
+  std::fprintf(stderr, "# The binary copy %s can't be written (%s): the table read from its ASCII form is used, "
+                       "and later runs read the ASCII form again; make the folder writable to keep the faster "
+                       "copy.\n", path, error != 0 ? std::strerror(error) : "write failed");
+  return false;
 }
 
 void TBL::GenerateTable(int i, int j) {
@@ -188,8 +247,7 @@ void TBL::PrepareAll() {
       NuclearTableName(name, SpeciesAt(i).Z, SpeciesAt(j).Z);
       if (LoadBinary(i - 1, j - 1, name)) continue;
       if (LoadASCII(i - 1, j - 1, name)) {
-        SaveBinary(i - 1, j - 1, name);
-        LoadBinary(i - 1, j - 1, name);
+        if (KeepBinaryCopy(i - 1, j - 1, name)) LoadBinary(i - 1, j - 1, name);
       } else {
         GenerateTable(i, j);
       }
@@ -221,7 +279,7 @@ void TBL::BeyondTables(double E, double p, int ie, int ip) {
   std::cerr << "# Error: Maximum energy tabulated reached\n"
             << "# E= " << E << " eV, p=" << p << " angstroms\n"
             << "# nE= " << ie << ", np=" << ip << "\n";
-  std::exit(407);
+  EndProcess(407);
 }
 
 }  // namespace morvex

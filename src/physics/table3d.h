@@ -29,7 +29,7 @@ struct NuclearCollision {
   double inelastic2 = 0.0;
 };
 
-// Folder of the nuclear tables: TABLES3DDIR when set (a prefix ending in '/'), else "./Tables/".
+// Folder of the nuclear tables: TABLES3DDIR when set (a final '/' added when missing), else "./Tables/".
 const char* TablesDirectory();
 
 // File name of the ASCII table of a pair, "%cel%02d%02d.dat" with the pair's potential letter.
@@ -45,12 +45,20 @@ class TBL {
   TBL& operator=(const TBL&) = delete;
 
   // Start-up of a worker: every ordered pair of AtomList from its binary form,
-  // else from its ASCII form (then saved in binary form); others stay null.
+  // else from its ASCII form (then saved in binary form when the folder
+  // allows); others stay null. A cut, padded or damaged file, or one with a
+  // value that is not a number, is reported and not used.
   void LoadAll();
   // Pair (i, j) 0-based; `name` is the table name, its extension replaced. 1 when loaded.
   int LoadBinary(int i, int j, const char* name);
   int LoadASCII(int i, int j, const char* name);
+  // Writes the binary form; a failure ends the run (301).
   void SaveBinary(int i, int j, const char* name);
+  // Writes the binary form; false with the system's reason when it cannot.
+  bool StoreBinary(int i, int j, const char* name, int& error);
+  // The binary form as a cache of a loaded ASCII table: a failure to write it
+  // is reported and the run goes on with the table in memory.
+  bool KeepBinaryCopy(int i, int j, const char* name);
   // Integrates and saves the ASCII table of species i, j (1-based), then loads it.
   void GenerateTable(int i, int j);
 

@@ -21,11 +21,14 @@ class TableFile {
   // Flushes, closes and renames into place; false (and nothing left behind)
   // when a write, the close or the rename failed.
   bool Commit();
+  // The system's reason for the last failure of Open or Commit (0 when none is known).
+  int Error() const { return error_; }
 
  private:
   std::string path_;
   std::string temporary_;
   std::FILE* stream_ = nullptr;
+  int error_ = 0;
 };
 
 }  // namespace morvex

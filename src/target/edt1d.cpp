@@ -6,12 +6,13 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/folder_prefix.h"
 
 namespace morvex {
 
 const char* DensityTablesDirectory() {
-  const char* dir = std::getenv("EDTDIR");
-  return dir != nullptr ? dir : "./Tables/";
+  static std::string prefix;
+  return FolderPrefix("EDTDIR", "./Tables/", prefix);
 }
 
 void EDT1D::ReadTable(const char* name, int report) {
@@ -20,13 +21,26 @@ void EDT1D::ReadTable(const char* name, int report) {
   if (f == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: EDT1D::ReadTable, File (1D) not found: %s\n", path.c_str());
-    std::exit(300);
+    EndProcess(300);
   }
   int i = 0;
   for (; i < kMaxPairs; ++i) {
     double radius, rho;
     if (std::fscanf(f, "%lf %lf", &radius, &rho) != 2) break;
     if (radius < 0.0 || rho <= 0.0) break;
+    // Equal or falling radii make the interpolation divide by zero or bracket
+    // nothing, and the cell density table infinite.
+    if (!std::isfinite(radius) || !std::isfinite(rho) || (i > 0 && !(radius > r[i - 1]))) {
+      std::fclose(f);
+      std::fflush(stdout);
+      std::fprintf(stderr,
+                   "\n# Error: EDT1D::ReadTable, %s pair %d (r = %g, rho = %g): %s; a radial density needs "
+                   "increasing r and positive finite rho: correct or regenerate the file\n",
+                   path.c_str(), i + 1, radius, rho,
+                   std::isfinite(radius) && std::isfinite(rho) ? "the radius does not increase"
+                                                               : "a value is not finite");
+      EndProcess(300);
+    }
     r[i] = radius;
     lnRho[i] = std::log(rho);
   }
@@ -38,7 +52,7 @@ void EDT1D::ReadTable(const char* name, int report) {
                  "\n# Error: EDT1D::ReadTable, %s holds %d usable pairs (r, rho); a radial density "
                  "needs at least %d with increasing r and positive rho: correct or regenerate the file\n",
                  path.c_str(), i, kMinPairs);
-    std::exit(300);
+    EndProcess(300);
   }
   if (report) std::fprintf(stderr, "(%s) ND = %d\n", path.c_str(), ND);
 }

@@ -4,8 +4,8 @@
 
 namespace morvex {
 
-// Directory of the electron density files: $EDTDIR, or "./Tables/" (a prefix
-// that ends with a slash).
+// Directory of the electron density files: $EDTDIR (a final slash added when
+// missing), or "./Tables/".
 const char* DensityTablesDirectory();
 
 class EDT1D {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/check.h"
+#include "physics/table_file.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
 
@@ -18,6 +20,12 @@ static_assert(std::endian::native == std::endian::little,
               "the binary density tables hold little-endian doubles");
 
 namespace {
+
+// The mark of the cell after the header text: label and 16 hexadecimal digits.
+constexpr char kKeyLabel[] = "cell key ";
+constexpr size_t kKeyBytes = sizeof(kKeyLabel) - 1 + 16 + 2;
+// The header prints the edges with six decimals.
+constexpr double kEdgeTolerance = 1e-5;  // angstrom
 
 // Largest grid accepted from a file header: keeps the byte count in an int.
 constexpr int64_t kMaxTableBytes = 0x7fffffff;
@@ -40,6 +48,60 @@ bool ReadSizes(std::FILE* f, double& lx, double& ly, double& lz, int& n1, int& n
   SkipLine(f);
   const int fields = std::fscanf(f, "%lf %d %lf %d %lf %d", &lx, &n1, &ly, &n2, &lz, &n3);
   return fields == 6 && SizesUsable(lx, ly, lz, n1, n2, n3);
+}
+
+// The binary header, sizes and the key of the cell it was made for (0 when it has none).
+struct BinaryHeader {
+  double lx = 0, ly = 0, lz = 0;
+  int n1 = 0, n2 = 0, n3 = 0;
+  std::uint64_t key = 0;
+};
+
+// Reads the fixed header of the binary form; the data follow it.
+bool ReadBinaryHeader(std::FILE* f, BinaryHeader& h) {
+  char header[EDT::kHeaderBytes + 1];
+  if (std::fread(header, 1, EDT::kHeaderBytes, f) != static_cast<size_t>(EDT::kHeaderBytes)) return false;
+  if (header[EDT::kHeaderBytes - 1] != '\n') return false;
+  header[EDT::kHeaderBytes] = 0;
+  // Two free lines, then the edges and point counts of the text before its zero byte.
+  const char* line = std::strchr(header, '\n');
+  if (line != nullptr) line = std::strchr(line + 1, '\n');
+  if (line == nullptr) return false;
+  if (std::sscanf(line + 1, "%lf %d %lf %d %lf %d", &h.lx, &h.n1, &h.ly, &h.n2, &h.lz, &h.n3) != 6) return false;
+  if (!SizesUsable(h.lx, h.ly, h.lz, h.n1, h.n2, h.n3)) return false;
+  const char* end = static_cast<const char*>(std::memchr(header, 0, EDT::kHeaderBytes));
+  if (end != nullptr) {
+    const std::string rest(end + 1, header + EDT::kHeaderBytes - (end + 1));
+    const size_t at = rest.find(kKeyLabel);
+    unsigned long long key = 0;
+    if (at != std::string::npos && std::sscanf(rest.c_str() + at + std::strlen(kKeyLabel), "%16llx", &key) == 1)
+      h.key = key;
+  }
+  return true;
+}
+
+// Whether a table with these edges and key serves the cell: a key decides
+// when both have one; an older table without it must have the cell's edges.
+bool MadeFor(const DensityCell& cell, std::uint64_t key, double lx, double ly, double lz) {
+  if (cell.a == 0.0) return true;
+  if (key != 0 && cell.key != 0) return key == cell.key;
+  return std::fabs(lx - cell.a) <= kEdgeTolerance && std::fabs(ly - cell.b) <= kEdgeTolerance &&
+         std::fabs(lz - cell.c) <= kEdgeTolerance;
+}
+
+void ReportOtherCell(const std::string& path, double lx, double ly, double lz, const DensityCell& cell) {
+  std::fprintf(stderr,
+               "# Density table %s was made for another cell (%g x %g x %g A, or other angles or sites): not used "
+               "for this layer (%g x %g x %g A)\n",
+               path.c_str(), lx, ly, lz, cell.a, cell.b, cell.c);
+}
+
+// Position of the first value that is not finite, -1 when all are.
+long FirstNonFinite(const EDT& t) {
+  const long count = static_cast<long>(t.N1) * t.N2 * t.N3;
+  for (long n = 0; n < count; ++n)
+    if (!std::isfinite(t.data[n])) return n;
+  return -1;
 }
 
 void ReleaseData(EDT& t) {
@@ -78,44 +140,58 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   data = storage.get();
   if (data == nullptr) {
     std::perror("# No memory");
-    std::exit(302);
+    EndProcess(302);
   }
 }
 
-int EDT::ReadTable3D(const char* name, int storeBinary) {
+int EDT::ReadTable3D(const char* name, int storeBinary, const DensityCell& cell) {
   const std::string path = std::string(DensityTablesDirectory()) + name;
   const std::string binPath = path + ".lit";
 
   if (std::FILE* f = std::fopen(binPath.c_str(), "rb")) {
-    double lx = 0, ly = 0, lz = 0;
-    int n1 = 0, n2 = 0, n3 = 0;
-    if (!ReadSizes(f, lx, ly, lz, n1, n2, n3)) {
+    BinaryHeader h;
+    if (!ReadBinaryHeader(f, h)) {
       std::fclose(f);
       std::fprintf(stderr,
                    "# Error: EDT::ReadTable3D, the header of %s gives no usable sizes: the table is "
                    "not used; remove the file to have it rebuilt\n",
                    binPath.c_str());
+    } else if (!MadeFor(cell, h.key, h.lx, h.ly, h.lz)) {
+      std::fclose(f);
+      ReportOtherCell(binPath, h.lx, h.ly, h.lz, cell);
+      return kDensityOtherCell;
     } else {
-      SkipLine(f);
-      Init(lx, ly, lz, n1, n2, n3);
+      Init(h.lx, h.ly, h.lz, h.n1, h.n2, h.n3);
       const size_t got = std::fread(data, 1, static_cast<size_t>(size), f);
+      char extra;
+      const bool longer = got == static_cast<size_t>(size) && std::fread(&extra, 1, 1, f) == 1;
       std::fclose(f);
       std::fprintf(stderr, "# 3D binary density table read\n#\t(%s) %zu/%d\n", binPath.c_str(), got, size);
-      if (got == static_cast<size_t>(size)) return 0;
-      // A truncated table would leave part of the cell with undefined densities.
+      // A cut, padded or damaged table would give part of the cell undefined densities.
+      long bad = -1;
+      if (got == static_cast<size_t>(size) && !longer && (bad = FirstNonFinite(*this)) < 0) return kDensityRead;
       ReleaseData(*this);
-      std::fprintf(stderr,
-                   "# Error: EDT::ReadTable3D, %s holds %zu of the %d data bytes its header "
-                   "announces: the table is not used; remove the file to have it rebuilt\n",
-                   binPath.c_str(), got, size);
+      if (got != static_cast<size_t>(size)) {
+        std::fprintf(stderr,
+                     "# Error: EDT::ReadTable3D, %s holds %zu of the %d data bytes its header "
+                     "announces: the table is not used; it is made again\n",
+                     binPath.c_str(), got, size);
+      } else if (longer) {
+        std::fprintf(stderr,
+                     "# Error: EDT::ReadTable3D, %s is longer than the %d data bytes its header announces: "
+                     "the table is not used; it is made again\n",
+                     binPath.c_str(), size);
+      } else {
+        std::fprintf(stderr,
+                     "# Error: EDT::ReadTable3D, %s holds a value that is not a number (value %ld): the table "
+                     "is not used; it is made again\n",
+                     binPath.c_str(), bad);
+      }
     }
   }
 
   std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    std::fprintf(stderr, "# Error: EDT::ReadTable3D, File not found: %s\n", path.c_str());
-    return 1;
-  }
+  if (f == nullptr) return kDensityMissing;  // the caller says what it does about it
   double lx = 0, ly = 0, lz = 0;
   int n1 = 0, n2 = 0, n3 = 0;
   if (!ReadSizes(f, lx, ly, lz, n1, n2, n3)) {
@@ -123,7 +199,12 @@ int EDT::ReadTable3D(const char* name, int storeBinary) {
     std::fprintf(stderr,
                  "# Error: EDT::ReadTable3D, the header of %s gives no usable sizes: the table is not used\n",
                  path.c_str());
-    return 1;
+    return kDensityMissing;
+  }
+  if (!MadeFor(cell, 0, lx, ly, lz)) {
+    std::fclose(f);
+    ReportOtherCell(path, lx, ly, lz, cell);
+    return kDensityOtherCell;
   }
   SkipLine(f);
   Init(lx, ly, lz, n1, n2, n3);
@@ -136,51 +217,68 @@ int EDT::ReadTable3D(const char* name, int storeBinary) {
       std::fprintf(stderr,
                    "# Error: EDT::ReadTable3D, %s ends after %d of its %d values: the table is not used\n",
                    path.c_str(), n, count);
-      return 1;
+      return kDensityMissing;
     }
     data[n] = std::atof(token);
+    if (!std::isfinite(data[n])) {
+      std::fclose(f);
+      ReleaseData(*this);
+      std::fprintf(stderr,
+                   "# Error: EDT::ReadTable3D, value %d of %s (%s) is not a finite number: the table is not "
+                   "used\n",
+                   n + 1, path.c_str(), token);
+      return kDensityMissing;
+    }
   }
   std::fclose(f);
   std::fprintf(stderr, "# 3D ASCII density table read\n\t(%s)\n", path.c_str());
   if (storeBinary) SaveBinTable3D(path.c_str());
   stride2 = N3;
   stride1 = N2 * N3;
-  return 0;
+  return kDensityRead;
 }
 
-void EDT::SaveBinTable3D(const char* path) const {
+bool EDT::SaveBinTable3D(const char* path, std::uint64_t key) const {
+  MORVEX_CHECK_NAMED(FirstNonFinite(*this) < 0, "finite density table", "edt3d.cpp");
   const std::string binPath = std::string(path) + ".lit";
-  std::FILE* f = std::fopen(binPath.c_str(), "wb");
-  if (f == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: EDT::SaveBinTable3D, File not found: %s\n", path);
-    std::exit(301);
-  }
-  std::fprintf(stderr, "# Binary 3D density table");
 
   // The header text must end before byte 300; a long path keeps only its tail.
   char sizes[200];
   std::snprintf(sizes, sizeof sizes, " ) \n  LADO (A)   N_POINTS\n %f %d\n %f %d\n %f %d ", Lx, N1, Ly, N2,
                 Lz, N3);
   const char* lead = " EDT File ( ";
-  const size_t room = kHeaderBytes - 2 - std::strlen(lead) - std::strlen(sizes);
+  const size_t room = kHeaderBytes - 2 - std::strlen(lead) - std::strlen(sizes) - kKeyBytes;
   std::string shown = binPath;
   if (shown.size() > room) shown = "..." + shown.substr(shown.size() - (room - 3));
   char header[kHeaderBytes];
   std::memset(header, ' ', sizeof header);
   const int text = std::snprintf(header, kHeaderBytes - 1, "%s%s%s", lead, shown.c_str(), sizes);
   header[text] = '\0';
+  // After the text's zero byte, where readers of the sizes look no more: the cell it was made for.
+  if (key != 0) {
+    char mark[kKeyBytes + 1];
+    const int n = std::snprintf(mark, sizeof mark, "%s%016llx", kKeyLabel, static_cast<unsigned long long>(key));
+    std::memcpy(header + text + 2, mark, static_cast<size_t>(n));
+  }
   header[kHeaderBytes - 1] = '\n';
 
-  const bool ok = std::fwrite(header, 1, kHeaderBytes, f) == static_cast<size_t>(kHeaderBytes) &&
-                  std::fwrite(data, 1, static_cast<size_t>(size), f) == static_cast<size_t>(size);
-  if (std::fclose(f) != 0 || !ok) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: EDT::SaveBinTable3D, %s could not be written whole (disk full?)\n",
-                 binPath.c_str());
-    std::exit(301);
+  TableFile file;
+  bool ok = file.Open(binPath);
+  if (ok) {
+    ok = std::fwrite(header, 1, kHeaderBytes, file.Stream()) == static_cast<size_t>(kHeaderBytes) &&
+         std::fwrite(data, 1, static_cast<size_t>(size), file.Stream()) == static_cast<size_t>(size);
+    ok = file.Commit() && ok;
   }
-  std::fprintf(stderr, " written (%s)\n", path);
+  if (!ok) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "# EDT::SaveBinTable3D, can't write %s (%s): the density table is used from memory and made "
+                 "again by later runs; make the tables folder writable (and give it room) to keep it\n",
+                 binPath.c_str(), file.Error() != 0 ? std::strerror(file.Error()) : "write failed");
+    return false;
+  }
+  std::fprintf(stderr, "# Binary 3D density table written (%s)\n", path);
+  return true;
 }
 
 double EDT::Density(double x, double y, double z) const {
@@ -206,7 +304,7 @@ double EDT::Density(double x, double y, double z) const {
   return c > 0.0 ? c : 0.0;
 }
 
-void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial) {
+void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uint64_t key) {
   const auto start = std::chrono::steady_clock::now();
   const double a = crystal.CellEdges.x, b = crystal.CellEdges.y, c = crystal.CellEdges.z;
   const int n = EDT::kIADSPoints;
@@ -235,8 +333,17 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::fprintf(stderr, "# %g seconds\n", seconds);
+  const long bad = FirstNonFinite(table);
+  if (bad >= 0) {
+    std::fflush(stdout);
+    std::fprintf(stderr,
+                 "# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
+                 "radial densities (N??.den) of this layer's atoms cannot be right; check them\n",
+                 name, bad);
+    EndProcess(300);
+  }
   const std::string path = std::string(DensityTablesDirectory()) + name;
-  table.SaveBinTable3D(path.c_str());
+  table.SaveBinTable3D(path.c_str(), key);
 }
 
 }  // namespace morvex

@@ -3,12 +3,25 @@
 // interpolation. Angstrom, electrons/A^3.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 namespace morvex {
 
 class Crystal;
 class EDT1D;
+
+// The cell a cached density table must have been built for: a table found
+// under a generated name but made for another cell is not used.
+struct DensityCell {
+  double a = 0.0, b = 0.0, c = 0.0;  // cell edges, angstrom; 0 accepts any table
+  std::uint64_t key = 0;             // digest of the whole cell (edges, angles, sites); 0: none
+};
+
+// Results of EDT::ReadTable3D.
+constexpr int kDensityRead = 0;
+constexpr int kDensityMissing = 1;      // no file, or none usable
+constexpr int kDensityOtherCell = 2;    // a table made for another cell
 
 class EDT {
  public:
@@ -24,12 +37,17 @@ class EDT {
   double Get(int i, int j, int k) const { return data[i * stride1 + j * stride2 + k]; }
 
   // Reads "name" + ".lit" (binary) or else "name" (ASCII) from the tables
-  // directory; with storeBinary an ASCII table is also written in binary form.
-  // 0 when a table was read, 1 when none was found (or none was usable).
-  int ReadTable3D(const char* name, int storeBinary);
+  // directory; with storeBinary an ASCII table is also written in binary form
+  // (a cache: a failure to write it is reported and the table still used).
+  // kDensityRead, kDensityMissing (nothing found, silently; or no usable
+  // table: cut, padded, not a number, reported), or kDensityOtherCell when
+  // `cell` is given and the table was made for another one.
+  int ReadTable3D(const char* name, int storeBinary, const DensityCell& cell = DensityCell());
 
-  // Writes the binary form to path + ".lit"; failure ends the run (301).
-  void SaveBinTable3D(const char* path) const;
+  // Writes the binary form to path + ".lit" under a temporary name renamed
+  // into place, with the cell's key when it has one; false, with a message,
+  // when the file cannot be written (the table stays usable in memory).
+  bool SaveBinTable3D(const char* path, std::uint64_t key = 0) const;
 
   // Density at a point of the crystal (angstrom), folded into the cell.
   // A table that was never filled gives 0.
@@ -50,7 +68,8 @@ class EDT {
 
 // Builds the crystal's Density3D as the superposition of the isolated-atom
 // densities radial[species] at the atoms of its working set, on a grid of
-// 112^3 points, and stores it as the binary table "name" in the tables directory.
-void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial);
+// 112^3 points, and stores it as the binary table "name" in the tables
+// directory, marked with the cell's key.
+void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uint64_t key = 0);
 
 }  // namespace morvex

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <cstdint>
 #include <numeric>
+#include <sstream>
 
 #include "core/atom.h"
+#include "core/check.h"
 #include "run/simulation.h"
 #include "target/crystal_site.h"
 
@@ -23,7 +26,7 @@ constexpr int kLastDensitySpecies = 9;
 [[noreturn]] void RefuseLayers(const char* message) {
   std::fflush(stdout);
   std::fputs(message, stderr);
-  std::exit(kLayerListStatus);
+  EndProcess(kLayerListStatus);
 }
 
 // Refuses at start-up what the target cannot be built from.
@@ -107,19 +110,62 @@ void ReadIsolatedAtoms(const int counts[10]) {
     if (counts[i] >= 1) ReadIsolatedAtom(i);
 }
 
+// Digest (64-bit FNV-1a) of what a layer's density depends on: the cell edges
+// and angles, and every site with its species' atomic numbers.
+std::uint64_t CellKey(const LayerRecord& layer) {
+  std::ostringstream text;
+  text.precision(9);
+  const Vector& e = layer.latticeParameters;
+  const Vector& a = layer.angles;
+  text << e.x << ' ' << e.y << ' ' << e.z << ' ' << a.x << ' ' << a.y << ' ' << a.z;
+  const int species = AtomList.NumberOfElements();
+  auto z = [&](int n) { return n >= 1 && n <= species ? static_cast<int>(AtomList.Goto(n).Z) : 0; };
+  for (const CrystalSite& site : layer.sites) {
+    text << '|' << site.position.x << ' ' << site.position.y << ' ' << site.position.z << ' ' << z(site.element)
+         << ' ' << z(site.element2) << ' ' << site.fraction << ' ' << site.type;
+  }
+  std::uint64_t hash = 14695981039346656037ull;
+  for (unsigned char c : text.str()) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash != 0 ? hash : 1;
+}
+
+void BuildDensity(Crystal& crystal, const std::string& name, const int counts[10], std::uint64_t key) {
+  ReadIsolatedAtoms(counts);
+  std::fprintf(stderr, "# Creating Isolate Atom Density Superposition in %s\n", name.c_str());
+  BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity, key);
+}
+
 void ObtainDensity(Crystal& crystal, const LayerRecord& layer, int withTables) {
-  const std::string name = DensityTableName(layer);
+  std::string name = DensityTableName(layer);
   int counts[10];
   CountSpecies(layer, counts);
+  const std::uint64_t key = CellKey(layer);
   if (layer.EDTCreate) {
     ReadIsolatedAtoms(counts);
     std::fprintf(stderr, "# Creating IADS in %s\n", name.c_str());
-    BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity);
+    BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity, key);
   } else if (withTables) {
-    if (crystal.Density3D.ReadTable3D(name.c_str(), 1) != 0) {
-      ReadIsolatedAtoms(counts);
-      std::fprintf(stderr, "# Creating Isolate Atom Density Superposition in %s\n", name.c_str());
-      BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity);
+    // A generated name says only which species: the table found must be for this cell.
+    DensityCell cell;
+    if (layer.EDTFile[0] == 0) {
+      const Vector& e = layer.latticeParameters;
+      cell = DensityCell{e.x, e.y, e.z, key};
+    }
+    int found = crystal.Density3D.ReadTable3D(name.c_str(), 1, cell);
+    if (found == kDensityOtherCell) {
+      // The plain name belongs to another cell: this one keeps its own table beside it.
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, "_%016llx", static_cast<unsigned long long>(key));
+      name += suffix;
+      found = crystal.Density3D.ReadTable3D(name.c_str(), 1, cell);
+    }
+    if (found != kDensityRead) {
+      std::fprintf(stderr, "# No density table %s%s for this layer yet: it is made now\n", DensityTablesDirectory(),
+                   name.c_str());
+      BuildDensity(crystal, name, counts, key);
     }
   }
 }

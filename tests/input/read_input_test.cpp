@@ -96,6 +96,50 @@ TEST(ReadInputDeath, Limits) {
   EXPECT_EQ(gLayerList.NumberOfElements(), 5);
 }
 
+// Values that no run can mean are refused at once, with the keyword, what is
+// allowed and a status of their own, instead of ending later in a consistency
+// condition (303), a crash in the table generator, or a silent NaN.
+TEST(ReadInputDeath, ValuesNoRunCanMean) {
+  struct Case { std::string text; int status; const char* message; };
+  for (const Case& c : {
+           Case{"Atom H 1 1e-300 1", 606, "Atom H 1 1e-300: the mass 1e-300 amu is outside 0.5 to 1000 amu"},
+           Case{"Atom H 1 1e300 1", 606, "the mass 1e\\+300 amu is outside 0.5 to 1000 amu"},
+           Case{"XTal 2 7 0 0 0 15", 612, "# Error: ReadInput, XTal 2 7 0 0 0 \\(layer 1\\): the lattice type 7 does not exist"},
+           Case{"XTal2 1 2 1.5 6 0 0 0 15 15", 612, "XTal2 1 2 1.5 6 0 0 0 \\(layer 1\\): the fraction 1.5"},
+           Case{"XTal 1 6 0 1e300 0 15", 612, "position is given in fractions of the cell edges, each between -1 and 1"},
+           Case{"LatticeParameter 1 0 1", 613, "# Error: ReadInput, LatticeParameter 1 0 1 \\(layer 1\\): each cell edge lies between 1 and 1000 angstrom"},
+           Case{"NextLayer LatticeParameter 5 5 1e300", 613, "\\(layer 2\\): each cell edge"},
+           Case{"Angles 90 -90 90", 614, "# Error: ReadInput, Angles 90 -90 90 \\(layer 1\\): each cell angle lies strictly between 0 and 180"},
+           Case{"Angles 10 10 100", 614, "Angles 10 10 100 \\(layer 1\\): no cell has these angles"},
+           Case{"Angles 120 120 120", 614, "no cell has these angles"},
+           Case{"AnchoCajas 1e-46", 615, "# Error: ReadInput, AnchoCajas 1e-46: the bin width of the damage profile lies between 0.01 and 100000000 angstrom"},
+           Case{"AnchoCajas 1e39", 615, "AnchoCajas 1e\\+39: the bin width"},
+           Case{"NumberOfImplants -1", 616, "# Error: ReadInput, NumberOfImplants -1 \\(simulation 1\\): the number of ions to simulate must be at least 1"},
+           Case{"NextSimulation NumberOfImplants 0", 616, "NumberOfImplants 0 \\(simulation 2\\)"},
+           Case{"ENERGY -5", 617, "# Error: ReadInput, ENERGY -5 \\(simulation 1\\): the ion energy must be positive"},
+           Case{"Dose -1e14", 617, "# Error: ReadInput, Dose -1e\\+14 \\(simulation 1\\): a dose cannot be negative"},
+           Case{"Temperature -300", 617, "Temperature -300 \\(simulation 1\\): a temperature cannot be negative"},
+           Case{"EDTFile[ ../../../../x ]", 618, "# Error: ReadInput, EDTFile\\[ ../../../../x \\] \\(layer 1\\): a table name is a file name inside the tables folder"},
+           Case{"EDTFile[ /etc/x ]", 618, "without '/'"},
+           Case{"EDTFile[ .. ]", 618, "EDTFile\\[ .. \\]"},
+           Case{"Projectiles 1 3 0", 619, "# Error: ReadInput, Projectiles 1 3 0 \\(simulation 1\\): 3 is not a species; the entries are Atom numbers 1 to 2"},
+           Case{"Projectiles -1 0", 619, "-1 is not a species"},
+           Case{"Projectiles 0.5 1 77 0", 619, "Projectiles 0 1 77 0 \\(simulation 1\\): 77 is not a species"},
+       }) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    EXPECT_EXIT(ReadInputIn(dir, c.text), ExitedWithCode(c.status & 0xFF), c.message);
+  }
+  // The edges of what is allowed.
+  TempDir dir;
+  ReadInputIn(dir, "Atom H 1 1.008 100 Atom Si 14 28.086 645 XTal 2 1 -1 1 0.5 15 XTal2 1 2 0 6 0 0 0 15 15 "
+                   "Angles 60 60 60 LatticeParameter 1 1000 5 AnchoCajas -3 EDTFile[ my table ] "
+                   "NumberOfImplants 1 Dose 0 Temperature 0 Projectiles 2 1 1 0 NextLayer Angles 90 90 120 "
+                   "AnchoCajas 0.01");
+  EXPECT_EQ(gLayerList.NumberOfElements(), 2);
+  EXPECT_STREQ(gLayerList.First().EDTFile, "my table ");
+}
+
 void ReadInputWithoutName() {
   Simulation sim;
   char arg0[] = "morvex";
@@ -188,6 +232,31 @@ TEST(ReadInputProgram, InputErrorsEndTheProgram) {
     EXPECT_EQ(r.status, c.status & 0xFF);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
+}
+
+// A folder opens like a file but reads as an empty one: it is refused instead
+// of running on the defaults into "D./".
+TEST(ReadInputProgram, AFolderIsNotAnInputFile) {
+  for (const char* name : {".", "/", "somedir", "somedir/"}) {
+    SCOPED_TRACE(name);
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.File("somedir"));
+    dir.Write("load", "");
+    const test::CommandResult r =
+        test::RunCommand(std::string("PVM_ALLOW_ROOT=1 '") + MORVEX_BINARY + "' " + name, dir.Path());
+    EXPECT_EQ(r.status, 300 & 0xFF);
+    EXPECT_NE(r.err.find(std::string("# Error: Input::ReadParameters, Can't open ") + name + ": it is a folder"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // nothing written
+  }
+  // A read error is not the end of the file (the memory file of a process cannot be read from its start).
+  test::TempDir dir;
+  const test::CommandResult r =
+      test::RunCommand(std::string("PVM_ALLOW_ROOT=1 '") + MORVEX_BINARY + "' /proc/self/mem", dir.Path());
+  EXPECT_EQ(r.status, 300 & 0xFF);
+  EXPECT_NE(r.err.find("# Error: Input::ReadParameters, Can't open /proc/self/mem: reading it failed (Input/output "
+                       "error)"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Dmem")));
 }
 
 }  // namespace

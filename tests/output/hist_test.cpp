@@ -46,6 +46,9 @@ TEST(Hist, ZonesPerDecadeAndTheirLimits) {
   Hist h;
   EXPECT_EXIT(h.Initialize(7, 1.0, 1.0), testing::ExitedWithCode(402 & 0xFF),
               "# Error: Hist::Initialize, Max number of orders of magnitude reached");
+  // Far beyond an int of zones: refused the same way, never converted.
+  EXPECT_EXIT(h.Initialize(2147483647, 1.0, 1.0), testing::ExitedWithCode(402 & 0xFF),
+              "# Error: Hist::Initialize, Max number of orders of magnitude reached");
   EXPECT_EXIT(h.Initialize(-1, 1.0, 1.0), testing::ExitedWithCode(402 & 0xFF),
               "# Error: Hist::Initialize, RareEvent < 0");
 }

@@ -132,6 +132,17 @@ TEST(CollisionTableDeathTest, UnwritableTableEndsTheRun) {
               "# Error: TC::SAVE_ASCII, Can't open file /nonexistent-folder/Zel0514.dat");
 }
 
+// A trajectory whose state is no longer finite (a force that overflows) ends
+// with a consistency message: the screening table is never indexed with an
+// infinite or NaN separation turned into an integer.
+TEST(CollisionTableDeathTest, NonFiniteTrajectoryNeverLeavesTheScreeningTable) {
+  gTC.Init(5, 14, 10.811, 28.086, "none", 1, 0, 0);
+  for (double& phi : gTC.screening.phi) phi = 1e300;
+  float out[kTableValues];
+  EXPECT_EXIT(gTC.Trajectory(1000.0, 0.5, out), testing::ExitedWithCode(303 & 0xFF),
+              "# Error: consistency condition \"finite separation\" failed in collision_table.cpp");
+}
+
 TEST(CollisionTable, RowProgressOverwritesItself) {
   gTC.Init(14, 14, 28.086, 28.086, "none", 72, 0, 0);
   testing::internal::CaptureStderr();

@@ -110,6 +110,29 @@ TEST(ScreeningDeathTest, MissingFilesEndTheRunWithTheirMessages) {
               "# Error, SSF::Init, I can't read the specific screening function .*/ssf0514\\.wopd");
 }
 
+// A user screening file must hold a screening function: a value of 1e300
+// would make the trajectories of the table generator infinite.
+TEST(ScreeningDeathTest, FilesWithValuesNoScreeningFunctionHasAreRefused) {
+  test::TempDir dir;
+  const TablesDir env(dir.Path());
+  struct Case { const char* file; const char* text; int type; const char* message; } cases[] = {
+      {"ssf0514.dat", "0.0 1.0 -3\n0.1 0.8 -2.0\n0.2 1e300 -1.0\n6.0 0.0 0.0\n", FROM_FILE,
+       "ssf0514\\.dat has a screening value outside -0.01 to 1.01 in row 3"},
+      {"ssf0514.dat", "0.0 1.0 -3\n0.1 0.8 -2.0\n0.2 0.6 -1e300\n6.0 0.0 0.0\n", FROM_FILE,
+       "has a slope outside -1000 to 1000 per angstrom in row 3"},
+      {"ssf0514.dat", "0.0 1.0 -3\n0.1 0.8 -2.0\n0.1 0.6 -1.0\n6.0 0.0 0.0\n", FROM_FILE,
+       "has a radius that does not increase in row 3"},
+      {"ssf0514.wopd", "0.0 1.0\n1.0 0.5\n2.0 -7\n", FROM_FILE_PHI, "ssf0514\\.wopd has a screening value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir.Write(c.file, c.text);
+    SSF s;
+    EXPECT_EXIT(s.Init(5, 14, c.type), testing::ExitedWithCode(300 & 0xFF),
+                std::string("# Error: SSF::Init, the specific screening function .*") + c.message);
+  }
+}
+
 TEST(Screening, FilesDefaultToTheCurrentFolder) {
   unsetenv("TABLES3DDIR");
   EXPECT_STREQ(ScreeningDirectory(), "./");

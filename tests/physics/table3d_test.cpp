@@ -14,6 +14,7 @@
 #include "physics/scattering_integral.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
+#include "target/edt1d.h"
 
 namespace morvex {
 namespace {
@@ -210,6 +211,115 @@ TEST_F(TableTest, CutAsciiTableIsNotUsed) {
       << err;
   EXPECT_EQ(t.tables[1][1], nullptr);
   EXPECT_FALSE(std::filesystem::exists(dir.File("Zel1414.lit")));
+}
+
+// A damaged binary table (NaN bytes, a garbage header, junk after it) is
+// reported with its name, not used, and made again from the ASCII form.
+TEST_F(TableTest, DamagedBinaryTableIsReportedAndRebuilt) {
+  const std::string ascii = AsciiTable(Bilinear);
+  std::string good;
+  {
+    dir.Write("Zel0505.dat", ascii);
+    TBL t;
+    testing::internal::CaptureStderr();
+    t.LoadAll();
+    testing::internal::GetCapturedStderr();
+    good = test::ReadFile(dir.File("Zel0505.lit"));
+    ASSERT_EQ(good.size(), 200u + 120960u);
+  }
+  std::string nanBytes = good;
+  nanBytes.replace(200 + 8 * 777, 8, std::string("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));
+  std::string garbage = good;
+  garbage.replace(0, 18, "this is no header!");
+  struct Case { const char* what; std::string file; const char* problem; } cases[] = {
+      {"NaN bytes", nanBytes, "(100%) holding a value that is not a number (value 777): not used"},
+      {"garbage header", garbage, "(100%) without the header of a binary table: not used"},
+      {"junk appended", good + "junk", "(100%) longer than a table: not used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("Zel0505.lit", c.file);
+    TBL t;
+    testing::internal::CaptureStderr();
+    t.LoadAll();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("# Found " + dir.File("Zel0505.lit") + " " + c.problem), std::string::npos) << err;
+    EXPECT_EQ(err.find("OK."), std::string::npos) << err;
+    ASSERT_NE(t.tables[0][0], nullptr);
+    EXPECT_TRUE(std::isfinite(t.tables[0][0][777]));
+    EXPECT_EQ(test::ReadFile(dir.File("Zel0505.lit")), good);  // made again from the ASCII form
+  }
+}
+
+// A "nan" in the ASCII form is not loaded and never reaches the binary form.
+TEST_F(TableTest, AsciiTableWithANonNumberIsNotUsed) {
+  std::string ascii = AsciiTable(Bilinear);
+  const size_t at = ascii.find(' ', 200 + 5000);
+  ascii.replace(at + 1, ascii.find(' ', at + 1) - at - 1, "nan");
+  dir.Write("Zel0505.dat", ascii);
+  dir.Write("Zel1414.dat", AsciiTable(Bilinear) + "12.5\n");
+  TBL t;
+  testing::internal::CaptureStderr();
+  t.LoadAll();
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("# Found ... " + dir.File("Zel0505.dat") + " holding a value that is not a number"),
+            std::string::npos) << err;
+  EXPECT_NE(err.find("# Found ... " + dir.File("Zel1414.dat") + " with more than 15120 values: not used"),
+            std::string::npos) << err;
+  EXPECT_EQ(t.tables[0][0], nullptr);
+  EXPECT_EQ(t.tables[1][1], nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Zel0505.lit")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("Zel1414.lit")));
+}
+
+// The binary form is a cache: a tables folder that cannot be written (read
+// only, here for an unprivileged user, since root ignores permissions) still
+// serves its ASCII tables, and the run goes on.
+TEST_F(TableTest, ReadOnlyFolderWithAsciiTablesOnlyServesThem) {
+  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+  auto loadUnprivileged = [&] {
+    if (!test::BecomeUnprivileged(dir)) std::exit(2);
+    TBL t;
+    t.LoadAll();
+    std::fprintf(stderr, "loaded %d\n", t.tables[0][0] != nullptr);
+    std::exit(t.tables[0][0] != nullptr && !std::filesystem::exists(dir.File("Zel0505.lit")) ? 0 : 1);
+  };
+  EXPECT_EXIT(loadUnprivileged(), testing::ExitedWithCode(0),
+      "# The binary copy .*/Zel0505.lit can't be written \\(Permission denied\\): the table read from its "
+      "ASCII form is used.*\nloaded 1");
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0700));
+}
+
+// A folder variable without its final slash names the folder, not a prefix of
+// file names beside it ("TablesZel0505.dat").
+TEST(TableFolders, VariablesWithoutTheFinalSlashNameTheFolder) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.File("T"));
+  dir.Write("T/Zel0505.dat", AsciiTable(Bilinear));
+  setenv("TABLES3DDIR", dir.File("T").c_str(), 1);
+  EXPECT_EQ(std::string(TablesDirectory()), dir.File("T/"));
+  EXPECT_EQ(std::string(ScreeningDirectory()), dir.File("T/"));
+  setenv("EDTDIR", dir.File("E").c_str(), 1);
+  EXPECT_EQ(std::string(DensityTablesDirectory()), dir.File("E/"));
+  unsetenv("EDTDIR");
+  AtomList.Clear();
+  AtomList.Add(Species("B", 10.811, 5, 1480.0));
+  {
+    TBL t;
+    testing::internal::CaptureStderr();
+    t.LoadAll();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(t.tables[0][0], nullptr);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.File("T/Zel0505.lit")));
+  EXPECT_FALSE(std::filesystem::exists(dir.File("TZel0505.lit")));
+  setenv("TABLES3DDIR", dir.File("T/").c_str(), 1);
+  EXPECT_EQ(std::string(TablesDirectory()), dir.File("T/"));  // a slash is not doubled
+  setenv("TABLES3DDIR", "", 1);
+  EXPECT_EQ(std::string(TablesDirectory()), "");  // the current folder
+  unsetenv("TABLES3DDIR");
+  AtomList.Clear();
 }
 
 TEST_F(TableTest, UnwritableBinaryTableEndsTheRun) {

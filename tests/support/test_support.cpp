@@ -1,7 +1,12 @@
 #include "support/test_support.h"
 
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -74,6 +79,20 @@ CommandResult RunCommand(const std::string& command, const std::string& dir) {
   unlink(outName);
   unlink(errName);
   return r;
+}
+
+bool BecomeUnprivileged(const TempDir& dir) {
+  if (geteuid() != 0) return true;
+  constexpr uid_t kNobody = 65534;
+  chmod(dir.Path().c_str(), 0755);
+  if (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0) return false;
+  return setresuid(kNobody, kNobody, kNobody) == 0;
+}
+
+void LimitFileSize(long bytes) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+  setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 }  // namespace morvex::test

@@ -32,4 +32,15 @@ struct CommandResult {
 // Runs `command` in folder `dir` with `sh -c`, capturing both streams.
 CommandResult RunCommand(const std::string& command, const std::string& dir);
 
+// For a child process only (a death test), since it cannot be undone: root
+// ignores file permissions, so a root process becomes the unprivileged user
+// "nobody" (uid and gid 65534) for a read-only folder to mean something. Also
+// opens the folders of `dir` (mode 0700 from mkdtemp) to that user. False when
+// the user cannot be changed.
+bool BecomeUnprivileged(const TempDir& dir);
+
+// For a child process only: files may grow to `bytes` at most, as on a full
+// disk (a write beyond fails with EFBIG instead of raising SIGXFSZ). Holds for root too.
+void LimitFileSize(long bytes);
+
 }  // namespace morvex::test

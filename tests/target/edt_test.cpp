@@ -71,6 +71,25 @@ TEST(EDT1DDeathTest, MissingOrTooShortFilesEndTheRun) {
   EXPECT_EXIT(table.ReadTable("short.den", 0), testing::ExitedWithCode(300 & 0xFF), "short.den holds 3 usable pairs");
 }
 
+// Equal or falling radii would make the interpolation divide by zero and the
+// cell density infinite: the file is refused with the pair named.
+TEST(EDT1DDeathTest, RadiiThatDoNotIncreaseEndTheRun) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  const struct { const char* text; const char* message; } cases[] = {
+      {"0.1 1\n0.2 0.9\n0.2 0.8\n0.4 0.7\n0.5 0.6\n", "pair 3 \\(r = 0.2, rho = 0.8\\): the radius does not increase"},
+      {"0.1 1\n0.3 0.9\n0.2 0.8\n0.4 0.7\n0.5 0.6\n", "pair 3 \\(r = 0.2, rho = 0.8\\): the radius does not increase"},
+      {"0.1 1\n0.2 inf\n0.3 0.8\n0.4 0.7\n0.5 0.6\n", "pair 2 \\(r = 0.2, rho = inf\\): a value is not finite"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    dir.Write("bad.den", c.text);
+    EDT1D table;
+    EXPECT_EXIT(table.ReadTable("bad.den", 0), testing::ExitedWithCode(300 & 0xFF),
+                std::string("# Error: EDT1D::ReadTable, .*bad.den ") + c.message);
+  }
+}
+
 // Electrons in a radial table as the program interpolates it: Simpson in ln r
 // from far below the first radius to the last one.
 double Electrons(const EDT1D& t) {
@@ -197,9 +216,8 @@ TEST(EDTTest, TruncatedOrMissingTablesAreNotUsed) {
   EDT none;
   testing::internal::CaptureStderr();
   EXPECT_EQ(none.ReadTable3D("EDT_Y", 1), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("# Error: EDT::ReadTable3D, File not found: " +
-                                                        dir.File("EDT_Y")),
-            std::string::npos);
+  // Nothing is wrong with a table not made yet: the caller says that it makes it.
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 
   WriteAscii(dir, "EDT_Y", 120);
   EDT full;
@@ -231,10 +249,76 @@ TEST(EDTTest, TruncatedOrMissingTablesAreNotUsed) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("ends after 119 of its 120 values"), std::string::npos);
 }
 
-TEST(EDTDeathTest, UnwritableBinaryEndsTheRun) {
-  EDT t = LinearTable();
-  EXPECT_EXIT(t.SaveBinTable3D("/nonexistent-folder/EDT_Si"), testing::ExitedWithCode(301 & 0xFF),
-              "# Error: EDT::SaveBinTable3D, File not found: /nonexistent-folder/EDT_Si");
+// A damaged binary copy (junk after the data, a value that is not a number)
+// is passed over like a cut one; a "nan" in the ASCII form is refused and never
+// reaches a binary copy.
+TEST(EDTTest, DamagedTablesAreNotUsed) {
+  TempDir dir;
+  DensityDir env(dir.Path());
+  WriteAscii(dir, "EDT_Y", 120);
+  EDT full;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(full.ReadTable3D("EDT_Y", 1), 0);
+  testing::internal::GetCapturedStderr();
+  const std::string good = ReadFile(dir.File("EDT_Y.lit"));
+  std::string nanBytes = good;
+  nanBytes.replace(301 + 8 * 17, 8, std::string("\x00\x00\x00\x00\x00\x00\xf8\x7f", 8));
+  const struct { const char* what; std::string file; const char* message; } cases[] = {
+      {"junk appended", good + "junk", "is longer than the 960 data bytes its header announces"},
+      {"NaN bytes", nanBytes, "holds a value that is not a number \\(value 17\\)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("EDT_Y.lit", c.file);
+    EDT t;
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(t.ReadTable3D("EDT_Y", 1), 0);  // from the ASCII form
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(testing::internal::RE::PartialMatch(err, testing::internal::RE(c.message))) << err;
+    EXPECT_EQ(t.data[17], full.data[17]);
+    EXPECT_EQ(ReadFile(dir.File("EDT_Y.lit")), good);  // made again
+  }
+
+  std::ostringstream text;
+  text << "h\nh\n2.0 2 2.0 2 2.0 2\n0.1 0.2 nan 0.4 0.5 0.6 0.7 0.8\n";
+  dir.Write("EDT_N", text.str());
+  EDT t;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(t.ReadTable3D("EDT_N", 1), 1);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("value 3 of " + dir.File("EDT_N") + " (nan) is not a finite"),
+            std::string::npos);
+  EXPECT_TRUE(t.Empty());
+  EXPECT_FALSE(std::filesystem::exists(dir.File("EDT_N.lit")));
+}
+
+// The binary copy is written under a temporary name and renamed: a full disk
+// leaves nothing under the final name, and a folder that cannot be written is
+// named as such. The table stays usable in memory either way.
+TEST(EDTTest, UnwritableBinaryIsReportedAndNeverLeftHalfWritten) {
+  TempDir dir;
+  EDT big;
+  big.Init(5.0, 5.0, 5.0, 40, 40, 40);  // 512 000 bytes of data
+  for (int n = 0; n < 40 * 40 * 40; ++n) big.data[n] = 0.5;
+  const std::string path = dir.File("EDT_Big");
+  auto onAFullDisk = [&] {
+    test::LimitFileSize(100000);
+    const bool stored = big.SaveBinTable3D(path.c_str());
+    const long left = std::distance(std::filesystem::directory_iterator(dir.Path()), {});
+    std::fprintf(stderr, "stored %d, files left %ld\n", stored, left);
+    std::exit(stored ? 1 : 0);
+  };
+  EXPECT_EXIT(onAFullDisk(), testing::ExitedWithCode(0),
+      "# EDT::SaveBinTable3D, can't write .*/EDT_Big.lit \\(File too large\\): the density table is used from "
+      "memory.*\nstored 0, files left 0\n");
+
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
+  auto inAReadOnlyFolder = [&] {
+    if (!test::BecomeUnprivileged(dir)) std::exit(2);
+    std::exit(big.SaveBinTable3D(path.c_str()) ? 1 : 0);
+  };
+  EXPECT_EXIT(inAReadOnlyFolder(), testing::ExitedWithCode(0), "can't write .*/EDT_Big.lit \\(Permission denied\\)");
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0700));
+  EXPECT_FALSE(big.SaveBinTable3D("/nonexistent-folder/EDT_Si"));
 }
 
 TEST(EDTTest, LongPathsKeepTheHeaderWithinItsBytes) {

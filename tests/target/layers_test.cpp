@@ -169,6 +169,66 @@ TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
               "holds atom 7 but the run defines atoms 1 to 4");
 }
 
+EDT BuildOneLayer(const LayerRecord& layer, std::string& log) {
+  LayerGeometry g = Geometry();
+  List<LayerRecord> layers;
+  layers.Add(layer);
+  List<Crystal> crystals;
+  testing::internal::CaptureStderr();
+  BuildLayers(g, crystals, layers, 1, 0);
+  log = testing::internal::GetCapturedStderr();
+  return crystals.First().Density3D;
+}
+
+// The generated name says only "silicon": a silicon layer of another cell must
+// not read the table of the 5.431 A cell (here an older one, without the key
+// of its cell). It gets a table of its own beside it, and finds it again; a
+// table of the same edges but other angles is told apart by its key. (One
+// primitive site keeps each build short.)
+TEST(LayerDensityCache, ATableOfAnotherCellIsNotUsed) {
+  UseSpecies();
+  TempDir dir;
+  std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/Tables/N14.den", dir.File("N14.den"));
+  setenv("EDTDIR", (dir.Path() + "/").c_str(), 1);
+  EDT older;
+  older.Init(kA, kA, kA, 2, 2, 2);
+  for (int n = 0; n < 8; ++n) older.data[n] = 0.2;
+  testing::internal::CaptureStderr();
+  older.SaveBinTable3D(dir.File("EDT_Si").c_str());
+  testing::internal::GetCapturedStderr();
+  const std::string plain = ReadFile(dir.File("EDT_Si.lit"));
+
+  LayerRecord odd = Layer(0, 1e9, {CrystalSite(Vector(0, 0, 0), 1, 1, 1.0, PRIMITIVE, 15.0, 15.0)});
+  odd.latticeParameters = Vector(3.0, 4.0, 7.0);
+  std::string log;
+  const EDT own = BuildOneLayer(odd, log);
+  EXPECT_NE(log.find("# Density table " + dir.File("EDT_Si.lit") + " was made for another cell (5.431 x 5.431 x "
+                     "5.431 A, or other angles or sites): not used for this layer (3 x 4 x 7 A)"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("# Creating Isolate Atom Density Superposition in EDT_Si_"), std::string::npos) << log;
+  EXPECT_DOUBLE_EQ(own.Lx, 3.0);
+  EXPECT_DOUBLE_EQ(own.Lz, 7.0);
+  EXPECT_EQ(ReadFile(dir.File("EDT_Si.lit")), plain);  // the other cell's table is left alone
+
+  const EDT again = BuildOneLayer(odd, log);
+  EXPECT_EQ(log.find("Creating"), std::string::npos) << log;
+  EXPECT_EQ(again.data[12345], own.data[12345]);
+
+  // The layer's own table under the plain name: other angles, same edges.
+  std::filesystem::path mine;
+  for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
+    if (e.path().filename().string().rfind("EDT_Si_", 0) == 0) mine = e.path();
+  ASSERT_FALSE(mine.empty());
+  std::filesystem::rename(mine, dir.File("EDT_Si.lit"));
+  LayerRecord slanted = odd;
+  slanted.angles = Vector(90.0, 90.0, 60.0);
+  const EDT other = BuildOneLayer(slanted, log);
+  EXPECT_NE(log.find("was made for another cell (3 x 4 x 7 A, or other angles or sites)"), std::string::npos) << log;
+  EXPECT_NE(log.find("# Creating"), std::string::npos) << log;
+  EXPECT_NE(other.data[12345], own.data[12345]);
+  unsetenv("EDTDIR");
+}
+
 // One silicon table built by superposition, shared by the checks below (the build takes seconds).
 class SiliconDensityTest : public testing::Test {
  protected:
@@ -201,7 +261,10 @@ List<Crystal>* SiliconDensityTest::crystals_ = nullptr;
 std::string* SiliconDensityTest::log_ = nullptr;
 
 TEST_F(SiliconDensityTest, IsBuiltWhenMissingAndStoredInBinary) {
-  EXPECT_NE(log_->find("# Error: EDT::ReadTable3D, File not found: " + dir_->File("EDT_Si")), std::string::npos);
+  // Nothing is wrong when a table is made the first time.
+  EXPECT_EQ(log_->find("Error"), std::string::npos) << *log_;
+  EXPECT_NE(log_->find("# No density table " + dir_->File("EDT_Si") + " for this layer yet: it is made now\n"),
+            std::string::npos);
   EXPECT_NE(log_->find("# Reading (N14.den) (" + dir_->File("N14.den") + ") ND = 1199\n"), std::string::npos);
   EXPECT_NE(log_->find("# Creating Isolate Atom Density Superposition in EDT_Si\n"), std::string::npos);
   EXPECT_NE(log_->find("     112\b\b\b\b\b\b\b\b\b"), std::string::npos);

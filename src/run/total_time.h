@@ -1,0 +1,14 @@
+// The line a finished run appends to "Total_time" in its folder.
+#pragma once
+
+#include <ctime>
+
+namespace morvex {
+
+// Appends " Elapsed time : <seconds> sec.\t\t<input>" to "Total_time" in the
+// current folder; a line that cannot be written is reported on standard error
+// (the run's results are written already, so the run still ends normally).
+// Returns whether the line was written.
+bool AppendTotalTime(std::time_t start, const char* inputName);
+
+}  // namespace morvex
