@@ -216,7 +216,7 @@ TEST_F(TableTest, CutAsciiTableIsNotUsed) {
 // A damaged binary table (NaN bytes, a garbage header, junk after it) is
 // reported with its name, not used, and made again from the ASCII form.
 TEST_F(TableTest, DamagedBinaryTableIsReportedAndRebuilt) {
-  const std::string ascii = AsciiTable(Bilinear);
+  const std::string ascii = AsciiTable(Reproducible);
   std::string good;
   {
     dir.Write("Zel0505.dat", ascii);
@@ -253,11 +253,11 @@ TEST_F(TableTest, DamagedBinaryTableIsReportedAndRebuilt) {
 
 // A "nan" in the ASCII form is not loaded and never reaches the binary form.
 TEST_F(TableTest, AsciiTableWithANonNumberIsNotUsed) {
-  std::string ascii = AsciiTable(Bilinear);
+  std::string ascii = AsciiTable(Reproducible);
   const size_t at = ascii.find(' ', 200 + 5000);
   ascii.replace(at + 1, ascii.find(' ', at + 1) - at - 1, "nan");
   dir.Write("Zel0505.dat", ascii);
-  dir.Write("Zel1414.dat", AsciiTable(Bilinear) + "12.5\n");
+  dir.Write("Zel1414.dat", AsciiTable(Reproducible) + "12.5\n");
   TBL t;
   testing::internal::CaptureStderr();
   t.LoadAll();
@@ -276,7 +276,7 @@ TEST_F(TableTest, AsciiTableWithANonNumberIsNotUsed) {
 // only, here for an unprivileged user, since root ignores permissions) still
 // serves its ASCII tables, and the run goes on.
 TEST_F(TableTest, ReadOnlyFolderWithAsciiTablesOnlyServesThem) {
-  dir.Write("Zel0505.dat", AsciiTable(Bilinear));
+  dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   std::filesystem::permissions(dir.Path(), std::filesystem::perms(0555));
   auto loadUnprivileged = [&] {
     if (!test::BecomeUnprivileged(dir)) std::exit(2);
@@ -296,7 +296,7 @@ TEST_F(TableTest, ReadOnlyFolderWithAsciiTablesOnlyServesThem) {
 TEST(TableFolders, VariablesWithoutTheFinalSlashNameTheFolder) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.File("T"));
-  dir.Write("T/Zel0505.dat", AsciiTable(Bilinear));
+  dir.Write("T/Zel0505.dat", AsciiTable(Reproducible));
   setenv("TABLES3DDIR", dir.File("T").c_str(), 1);
   EXPECT_EQ(std::string(TablesDirectory()), dir.File("T/"));
   EXPECT_EQ(std::string(ScreeningDirectory()), dir.File("T/"));
