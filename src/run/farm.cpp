@@ -130,31 +130,30 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   return 0;
 }
 
+// What a worker's wait for its master brought.
+struct FromMaster {
+  enum Kind { MESSAGE, STOPPED, MASTER_ENDED } kind = MESSAGE;
+  std::unique_ptr<MessageBuffer> payload;
+};
+
 // Waits for the master's message `tag`; when the master has ended instead,
-// so does the worker.
-std::unique_ptr<MessageBuffer> ReceiveFromMaster(Transport& transport, int tag) {
+// the worker says so and leaves the farm.
+FromMaster ReceiveFromMaster(Transport& transport, int tag) {
   const PeerId master = transport.Parent();
   Incoming r = transport.Receive(master, tag);
-  if (!r.IsEnd()) return std::move(r.payload);
+  if (r.stopped) return {FromMaster::STOPPED, nullptr};
+  if (!r.IsEnd()) return {FromMaster::MESSAGE, std::move(r.payload)};
   std::cout.flush();
   std::fprintf(stderr, "# Worker %s: its master %s has ended, so the worker ends too.\n",
                transport.PeerName(transport.Self()).c_str(), transport.PeerName(master).c_str());
   transport.Finish();
-  std::exit(0);
+  return {FromMaster::MASTER_ENDED, nullptr};
 }
 
-[[noreturn]] void RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
+// Simulates ions of the simulation begun, one batch at a time, until the
+// master stops the simulation or ends; true when it stopped it.
+bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
-  sim.SetDefaults();
-  sim.ReadInput(argc, argv);
-  sim.Setup(argc, argv, 1, 0);
-  std::cout.flush();
-
-  int seed1 = 0, seed2 = 0, k = 0;
-  UnpackSeeds(*ReceiveFromMaster(transport, TAG_SEEDS), seed1, seed2, k);
-  Seed(sim.random, seed1, seed2);
-  sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
-
   for (;;) {
     sim.RunBatch();
     PackResults(transport.BeginMessage(), sim.results);
@@ -164,15 +163,41 @@ std::unique_ptr<MessageBuffer> ReceiveFromMaster(Transport& transport, int tag) 
     gDamage.carriedFraction.Fill(1.0f);
     gDamage.carriedDefects.Fill(0.0f);
 
-    UnpackSplitDepths(*ReceiveFromMaster(transport, TAG_SPLIT_DEPTHS), gHist);
-    UnpackVarHst(*ReceiveFromMaster(transport, TAG_DAMAGE_PROFILE), gDamage.defects);
+    FromMaster split = ReceiveFromMaster(transport, TAG_SPLIT_DEPTHS);
+    if (split.kind != FromMaster::MESSAGE) return split.kind == FromMaster::STOPPED;
+    UnpackSplitDepths(*split.payload, gHist);
+    FromMaster profile = ReceiveFromMaster(transport, TAG_DAMAGE_PROFILE);
+    if (profile.kind != FromMaster::MESSAGE) return profile.kind == FromMaster::STOPPED;
+    UnpackVarHst(*profile.payload, gDamage.defects);
+  }
+}
+
+// The worker: its own start-up, then the simulation whose seeds and index
+// the master sends. Over PVM the master ends a worker with its simulation; a
+// transport whose workers outlive a simulation stops it instead, and the
+// seeds of the next one follow. Returns 0 once the master has ended.
+int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
+  sim.SetDefaults();
+  sim.ReadInput(argc, argv);
+  sim.Setup(argc, argv, 1, 0);
+  std::cout.flush();
+
+  for (;;) {
+    FromMaster seeds = ReceiveFromMaster(transport, TAG_SEEDS);
+    if (seeds.kind == FromMaster::MASTER_ENDED) return 0;
+    if (seeds.kind == FromMaster::STOPPED) continue;
+    int seed1 = 0, seed2 = 0, k = 0;
+    UnpackSeeds(*seeds.payload, seed1, seed2, k);
+    Seed(sim.random, seed1, seed2);
+    sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
+    if (!RunBatches(sim, transport)) return 0;
   }
 }
 
 }  // namespace
 
 int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
-  if (transport.IsWorker()) RunWorker(sim, transport, argc, argv);
+  if (transport.IsWorker()) return RunWorker(sim, transport, argc, argv);
   return RunMaster(sim, argc, argv, transport, start);
 }
 

@@ -14,7 +14,8 @@ namespace morvex {
 int RunProgram(int argc, char** argv);
 
 // Runs the role that `transport` gives this process (the program started at
-// `start`); returns the master's exit status, and never returns in a worker.
+// `start`); returns the exit status: the master's at its end, 0 for a
+// worker whose master has ended.
 int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start);
 
 }  // namespace morvex

@@ -1,9 +1,9 @@
-// The farm in one process: the master's transport with its workers played by
-// the caller (a test), so that the master's side of the protocol runs without
-// a daemon. Messages travel as MemoryBuffers, packed and unpacked through the
-// same field lists as on the wire; what the master sends is shown to the
-// workers at once, and when the master waits with nothing queued the workers
-// are asked to act.
+// The farm in one process: the transport of a master whose workers, or of a
+// worker whose master, the caller (a test) plays, so that either side of the
+// protocol runs without a daemon. Messages travel as MemoryBuffers, packed
+// and unpacked through the same field lists as on the wire; what this process
+// sends is shown to the players at once, and when it waits with nothing
+// queued the players are asked to act.
 #pragma once
 
 #include <deque>
@@ -17,39 +17,46 @@ namespace morvex {
 
 class LoopbackTransport final : public Transport {
  public:
-  // The master's number; workers are numbered from kFirstWorker on, in start order.
+  // The master's number; workers are numbered from kFirstWorker on, in start
+  // order (a worker of a played master is kFirstWorker).
   static constexpr PeerId kMaster = 1;
   static constexpr PeerId kFirstWorker = 2;
-  // Status of a master that waits for a message no worker will ever send.
+  // Status of a process that waits for a message no player will ever send.
   static constexpr int kDeadlockStatus = 70;
 
-  class Workers {
+  // The peers the caller plays.
+  class Players {
    public:
-    virtual ~Workers() = default;
+    virtual ~Players() = default;
     // The master starts `count` workers on `host`: how many start (0: none, the host refuses).
-    virtual int Starting(const std::string& host, int count) = 0;
+    virtual int Starting(const std::string& /*host*/, int count) { return count; }
     // The workers started, in order (none when the host refused).
-    virtual void Started(const std::string& host, const std::vector<PeerId>& ids) = 0;
-    // The master sent `payload` with `tag` to `worker` (a copy, to unpack at will).
-    virtual void Delivered(PeerId worker, int tag, MemoryBuffer payload) = 0;
+    virtual void Started(const std::string& /*host*/, const std::vector<PeerId>& /*ids*/) {}
+    // This process sent `payload` with `tag` to `peer` (a copy, to unpack at will).
+    virtual void Delivered(PeerId peer, int tag, MemoryBuffer payload) = 0;
     // The master stopped `worker`.
-    virtual void Stopped(PeerId worker) = 0;
-    // The master waits and nothing it wants is queued: post a message or end a worker.
+    virtual void Stopped(PeerId /*worker*/) {}
+    // This process waits and nothing it wants is queued: post a message, end a peer or stop the worker.
     virtual void Waiting(LoopbackTransport& farm) = 0;
   };
 
-  explicit LoopbackTransport(Workers& workers) : workers_(workers) {}
+  enum Role { MASTER, WORKER };
 
-  // A worker's message to the master, queued; the buffer to pack it into.
-  MemoryBuffer& Post(PeerId worker, int tag);
-  // A worker ends; the master learns it when nothing else it wants is queued.
-  void End(PeerId worker);
+  LoopbackTransport(Players& players, Role role) : players_(players), role_(role) {}
+
+  // A played peer's message to this process, queued; the buffer to pack it into.
+  MemoryBuffer& Post(PeerId from, int tag);
+  // A played peer ends; this process learns it when nothing else it wants is queued.
+  void End(PeerId peer);
+  // The played master stops this worker's simulation, as a transport whose
+  // workers outlive a simulation does.
+  void StopThisWorker();
 
   bool Finished() const { return finished_; }
 
-  bool IsWorker() const override { return false; }
-  PeerId Parent() const override { return 0; }
-  PeerId Self() const override { return kMaster; }
+  bool IsWorker() const override { return role_ == WORKER; }
+  PeerId Parent() const override { return IsWorker() ? kMaster : 0; }
+  PeerId Self() const override { return IsWorker() ? kFirstWorker : kMaster; }
   std::string PeerName(PeerId peer) const override { return "w" + std::to_string(peer); }
   StartedWorkers StartWorkers(const std::string& host, int count) override;
   MessageBuffer& BeginMessage() override;
@@ -65,10 +72,14 @@ class LoopbackTransport final : public Transport {
     int tag = 0;
     PeerId sender = 0;
     PeerId ended = 0;
+    bool stopped = false;
     std::unique_ptr<MemoryBuffer> payload;
+
+    bool IsMessage() const { return ended == 0 && !stopped; }
   };
 
-  Workers& workers_;
+  Players& players_;
+  Role role_;
   std::deque<Queued> queue_;
   MemoryBuffer outgoing_;
   PeerId next_ = kFirstWorker;

@@ -31,12 +31,15 @@ struct StartedWorkers {
   std::string error;        // why none started, in the transport's words; empty when some did
 };
 
-// What a receive brought: a message with its payload, or the end of a
-// watched peer (no payload).
+// What a receive brought: a message with its payload, the end of a watched
+// peer, or (to a worker of a transport whose workers outlive a simulation)
+// the master's stop of this worker's simulation; the last two carry no
+// payload.
 struct Incoming {
   int tag = 0;
   PeerId sender = 0;
   PeerId ended = 0;  // the peer whose end this reports; 0 for a message
+  bool stopped = false;
   std::unique_ptr<MessageBuffer> payload;
 
   bool IsEnd() const { return ended != 0; }
@@ -70,12 +73,16 @@ class Transport {
   virtual void Send(PeerId peer, int tag) = 0;
 
   // Blocks until a message `tag` (kAnyTag) from `peer` (kAnyPeer) comes, or
-  // the end of a watched peer; when both wait, the message comes first, so a
-  // batch already on its way is taken before its sender's end.
+  // the end of a watched peer (or a stop); when both wait, the message comes
+  // first, so a batch already on its way is taken before its sender's end.
   virtual Incoming Receive(PeerId peer, int tag) = 0;
 
-  // Master: stops these workers, also one that is stopped (SIGSTOP); no end
-  // is reported for them afterwards that matters to the farm.
+  // Master: stops these workers, also one that is stopped (SIGSTOP). Over
+  // PVM they end; workers that outlive a simulation get `stopped` instead
+  // and wait for the seeds of the next. Messages they sent before the stop
+  // may still arrive: the master drops those of a worker it no longer runs,
+  // so a transport that hands the same worker to the next simulation must
+  // not deliver them after the stop.
   virtual void Stop(const std::vector<PeerId>& workers) = 0;
 
   // Leaves the farm at a normal end.

@@ -52,7 +52,7 @@ struct PlayedWorker {
 // The workers of the run: each answers seeds with whole batches of one ion;
 // the script in Waiting adds an interleaved batch, a worker lost halfway
 // through its batch and a stale message of a stopped worker.
-class ScriptedWorkers : public LoopbackTransport::Workers {
+class ScriptedWorkers : public LoopbackTransport::Players {
  public:
   explicit ScriptedWorkers(Simulation& sim) : sim_(sim) {}
 
@@ -206,7 +206,7 @@ TEST_F(MasterProtocol, SeedsBatchesLostWorkerStaleMessagesAndStops) {
   dir_.Write("load", "here 2\nnohost 1\n");
   static Simulation sim;
   ScriptedWorkers workers(sim);
-  LoopbackTransport farm(workers);
+  LoopbackTransport farm(workers, LoopbackTransport::MASTER);
   char program[] = "morvex";
   char input[] = "in.txt";
   char* argv[] = {program, input, nullptr};
@@ -270,7 +270,7 @@ TEST_F(MasterProtocol, SeedsBatchesLostWorkerStaleMessagesAndStops) {
 void RunMasterOnLoopback() {
   static Simulation sim;
   ScriptedWorkers workers(sim);
-  LoopbackTransport farm(workers);
+  LoopbackTransport farm(workers, LoopbackTransport::MASTER);
   char program[] = "morvex";
   char input[] = "in.txt";
   char* argv[] = {program, input, nullptr};
