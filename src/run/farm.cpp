@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
-#include <memory>
 
 #include "output/damage_profile.h"
 #include "output/hist.h"
@@ -150,6 +150,15 @@ FromMaster ReceiveFromMaster(Transport& transport, int tag) {
   return {FromMaster::MASTER_ENDED, nullptr};
 }
 
+// Receives the master's message `tag` and unpacks it with `unpack`; the
+// message is let go at once, before the farm may be left.
+template <class Unpack>
+FromMaster::Kind TakeFromMaster(Transport& transport, int tag, Unpack unpack) {
+  FromMaster m = ReceiveFromMaster(transport, tag);
+  if (m.kind == FromMaster::MESSAGE) unpack(*m.payload);
+  return m.kind;
+}
+
 // Simulates ions of the simulation begun, one batch at a time, until the
 // master stops the simulation or ends; true when it stopped it.
 bool RunBatches(Simulation& sim, Transport& transport) {
@@ -163,12 +172,12 @@ bool RunBatches(Simulation& sim, Transport& transport) {
     gDamage.carriedFraction.Fill(1.0f);
     gDamage.carriedDefects.Fill(0.0f);
 
-    FromMaster split = ReceiveFromMaster(transport, TAG_SPLIT_DEPTHS);
-    if (split.kind != FromMaster::MESSAGE) return split.kind == FromMaster::STOPPED;
-    UnpackSplitDepths(*split.payload, gHist);
-    FromMaster profile = ReceiveFromMaster(transport, TAG_DAMAGE_PROFILE);
-    if (profile.kind != FromMaster::MESSAGE) return profile.kind == FromMaster::STOPPED;
-    UnpackVarHst(*profile.payload, gDamage.defects);
+    FromMaster::Kind kind =
+        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [](MessageBuffer& b) { UnpackSplitDepths(b, gHist); });
+    if (kind == FromMaster::MESSAGE) {
+      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [](MessageBuffer& b) { UnpackVarHst(b, gDamage.defects); });
+    }
+    if (kind != FromMaster::MESSAGE) return kind == FromMaster::STOPPED;
   }
 }
 
@@ -183,11 +192,11 @@ int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
   std::cout.flush();
 
   for (;;) {
-    FromMaster seeds = ReceiveFromMaster(transport, TAG_SEEDS);
-    if (seeds.kind == FromMaster::MASTER_ENDED) return 0;
-    if (seeds.kind == FromMaster::STOPPED) continue;
     int seed1 = 0, seed2 = 0, k = 0;
-    UnpackSeeds(*seeds.payload, seed1, seed2, k);
+    const FromMaster::Kind kind =
+        TakeFromMaster(transport, TAG_SEEDS, [&](MessageBuffer& b) { UnpackSeeds(b, seed1, seed2, k); });
+    if (kind == FromMaster::MASTER_ENDED) return 0;
+    if (kind == FromMaster::STOPPED) continue;
     Seed(sim.random, seed1, seed2);
     sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
     if (!RunBatches(sim, transport)) return 0;
