@@ -115,7 +115,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   for (ImplantRecord& entry : gSimulationList) {
     sim.BeginSimulation(entry, k);
     WorkerSet workers(transport, sim.random, k);
-    workers.StartFromLoad();
+    workers.Start();
     workers.SendSeeds();
     BatchLoop(sim, transport, workers);
     sim.EndSimulation(k + 1);

@@ -15,6 +15,12 @@ void LoopbackTransport::End(PeerId peer) { queue_.push_back({0, 0, peer, false, 
 
 void LoopbackTransport::StopThisWorker() { queue_.push_back({0, 0, 0, true, nullptr}); }
 
+std::vector<PeerId> LoopbackTransport::FixedWorkers() const {
+  std::vector<PeerId> ids;
+  for (int i = 0; i < fixedWorkers_; ++i) ids.push_back(kFirstWorker + i);
+  return ids;
+}
+
 StartedWorkers LoopbackTransport::StartWorkers(const std::string& host, int count) {
   StartedWorkers started;
   const int n = players_.Starting(host, count);

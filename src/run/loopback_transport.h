@@ -52,12 +52,17 @@ class LoopbackTransport final : public Transport {
   // workers outlive a simulation does.
   void StopThisWorker();
 
+  // The master's workers are `count` fixed ones (numbered from
+  // kFirstWorker) instead of those of "load".
+  void UseFixedWorld(int count) { fixedWorkers_ = count; }
+
   bool Finished() const { return finished_; }
 
   bool IsWorker() const override { return role_ == WORKER; }
   PeerId Parent() const override { return IsWorker() ? kMaster : 0; }
   PeerId Self() const override { return IsWorker() ? kFirstWorker : kMaster; }
   std::string PeerName(PeerId peer) const override { return "w" + std::to_string(peer); }
+  std::vector<PeerId> FixedWorkers() const override;
   StartedWorkers StartWorkers(const std::string& host, int count) override;
   MessageBuffer& BeginMessage() override;
   void Send(PeerId peer, int tag) override;
@@ -84,6 +89,7 @@ class LoopbackTransport final : public Transport {
   MemoryBuffer outgoing_;
   PeerId next_ = kFirstWorker;
   bool finished_ = false;
+  int fixedWorkers_ = 0;
 };
 
 }  // namespace morvex

@@ -60,6 +60,10 @@ class Transport {
   // A peer as messages to the user name it.
   virtual std::string PeerName(PeerId peer) const = 0;
 
+  // Master: the workers of a fixed world, started with the job and kept for
+  // every simulation; empty when workers are started on the hosts of "load".
+  virtual std::vector<PeerId> FixedWorkers() const { return {}; }
+
   // Master: starts `count` workers on `host`, with this program and its
   // arguments; Receive reports the end of each.
   virtual StartedWorkers StartWorkers(const std::string& host, int count) = 0;

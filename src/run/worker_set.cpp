@@ -13,6 +13,18 @@ namespace morvex {
 WorkerSet::WorkerSet(Transport& transport, RanmarState& random, int simulation)
     : transport_(transport), random_(random), simulation_(simulation) {}
 
+void WorkerSet::Start() {
+  const std::vector<PeerId> fixed = transport_.FixedWorkers();
+  if (fixed.empty()) {
+    StartFromLoad();
+    return;
+  }
+  // Workers of a fixed world are never replaced: the job ends with any of them.
+  for (PeerId id : fixed) workers_.push_back({id, transport_.PeerName(id), true});
+  std::cout << "# Total slaves started : " << fixed.size() << "\n";
+  std::cout.flush();
+}
+
 void WorkerSet::StartFromLoad() {
   std::ifstream load("load");
   if (!load) {

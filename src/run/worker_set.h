@@ -22,9 +22,10 @@ class WorkerSet {
   // `random` draws the seeds; `simulation` is the 0-based index the workers run.
   WorkerSet(Transport& transport, RanmarState& random, int simulation);
 
-  // Reads "load" and starts its workers, each watched for its end. Ends the
-  // process when "load" cannot be opened (300) or no worker started (-1).
-  void StartFromLoad();
+  // Takes the transport's fixed workers, or else reads "load" and starts its
+  // workers, each watched for its end. Ends the process when "load" cannot
+  // be opened (300) or no worker started (-1).
+  void Start();
 
   // Sends every worker its two seeds and the simulation index.
   void SendSeeds();
@@ -51,6 +52,7 @@ class WorkerSet {
     bool running = true;
   };
 
+  void StartFromLoad();
   void SendSeedsTo(PeerId worker);
 
   Transport& transport_;

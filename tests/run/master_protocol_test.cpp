@@ -39,6 +39,13 @@ struct Reply {
   int tag;
 };
 
+struct SeedMessage {
+  PeerId worker;
+  int index;  // of the simulation
+
+  bool operator==(const SeedMessage&) const = default;
+};
+
 struct PlayedWorker {
   std::string host;
   int seedMessages = 0;
@@ -54,7 +61,9 @@ struct PlayedWorker {
 // through its batch and a stale message of a stopped worker.
 class ScriptedWorkers : public LoopbackTransport::Players {
  public:
-  explicit ScriptedWorkers(Simulation& sim) : sim_(sim) {}
+  // `scripted`: the interleaved batch, the lost worker and the stale message
+  // of the first run below; otherwise only whole batches, in turn.
+  ScriptedWorkers(Simulation& sim, bool scripted) : sim_(sim), scripted_(scripted) {}
 
   int Starting(const std::string& host, int count) override {
     // The master's generator as it is before it draws these workers' seeds.
@@ -71,11 +80,14 @@ class ScriptedWorkers : public LoopbackTransport::Players {
     }
   }
   void Delivered(PeerId id, int tag, MemoryBuffer payload) override {
-    PlayedWorker& w = workers_.at(id);
+    if (workers_.count(id) == 0) order_.push_back(id);  // a worker of a fixed world
+    PlayedWorker& w = workers_[id];
+    if (tag == TAG_SEEDS) w.gone = w.stopped = w.busy = false;  // a fixed world's worker begins anew
     EXPECT_FALSE(w.gone) << "message " << tag << " to a worker that has ended";
     if (tag == TAG_SEEDS) {
       ++w.seedMessages;
       UnpackSeeds(payload, w.seed1, w.seed2, w.index);
+      seeds_.push_back({id, w.index});
     } else if (tag == TAG_SPLIT_DEPTHS) {
       Hist got[11];
       UnpackSplitDepths(payload, got);
@@ -104,6 +116,7 @@ class ScriptedWorkers : public LoopbackTransport::Players {
   }
   void Waiting(LoopbackTransport& farm) override {
     ++waits_;
+    if (!scripted_) waits_ = 1000;
     // Simulation 1 starts workers 2 and 3; simulation 2 workers 5 and 6.
     if (waits_ == 1) {
       PostResults(farm, 2, kMergedDepth);  // its damage message comes after a whole batch of 3
@@ -115,7 +128,7 @@ class ScriptedWorkers : public LoopbackTransport::Players {
       PostResults(farm, 3, kLostDepth);  // then lost before its damage message
       workers_.at(3).gone = true;
       farm.End(3);
-    } else if (!workers_.at(2).stopped || staleSent_) {
+    } else if (!scripted_ || !workers_.at(2).stopped || staleSent_) {
       for (size_t i = 0; i < order_.size(); ++i) {
         const PeerId id = order_[(next_ + i) % order_.size()];
         const PlayedWorker& w = workers_.at(id);
@@ -134,6 +147,7 @@ class ScriptedWorkers : public LoopbackTransport::Players {
 
   std::map<PeerId, PlayedWorker> workers_;
   std::vector<Reply> replies_;
+  std::vector<SeedMessage> seeds_;
   std::vector<PeerId> stops_;
 
  private:
@@ -163,6 +177,7 @@ class ScriptedWorkers : public LoopbackTransport::Players {
   }
 
   Simulation& sim_;
+  bool scripted_;
   RanmarState seedsFrom_;
   std::vector<PeerId> order_;  // every worker, in start order
   int waits_ = 0;
@@ -205,7 +220,7 @@ TEST_F(MasterProtocol, SeedsBatchesLostWorkerStaleMessagesAndStops) {
   dir_.Write("in.txt", "NumberOfImplants 4\nRareEvent 0\nNextSimulation\nNumberOfImplants 2\n");
   dir_.Write("load", "here 2\nnohost 1\n");
   static Simulation sim;
-  ScriptedWorkers workers(sim);
+  ScriptedWorkers workers(sim, true);
   LoopbackTransport farm(workers, LoopbackTransport::MASTER);
   char program[] = "morvex";
   char input[] = "in.txt";
@@ -269,7 +284,7 @@ TEST_F(MasterProtocol, SeedsBatchesLostWorkerStaleMessagesAndStops) {
 // The master of a run over the loopback, on in.txt of the current folder.
 void RunMasterOnLoopback() {
   static Simulation sim;
-  ScriptedWorkers workers(sim);
+  ScriptedWorkers workers(sim, false);
   LoopbackTransport farm(workers, LoopbackTransport::MASTER);
   char program[] = "morvex";
   char input[] = "in.txt";
@@ -284,6 +299,33 @@ TEST_F(MasterProtocol, NoWorkerStartedAbortsWithItsStatus) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(RunMasterOnLoopback(), testing::ExitedWithCode(255), "");
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
+}
+
+TEST_F(MasterProtocol, FixedWorldKeepsItsWorkersForEverySimulation) {
+  // No "load": the workers are those of the world, seeded anew for each simulation.
+  dir_.Write("in.txt", "NumberOfImplants 3\nRareEvent 0\nNextSimulation\nNumberOfImplants 2\n");
+  static Simulation sim;
+  ScriptedWorkers workers(sim, false);
+  LoopbackTransport farm(workers, LoopbackTransport::MASTER);
+  farm.UseFixedWorld(2);
+  char program[] = "morvex";
+  char input[] = "in.txt";
+  char* argv[] = {program, input, nullptr};
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const int status = RunFarm(sim, 2, argv, farm, std::time(nullptr));
+  const std::string err = testing::internal::GetCapturedStderr();
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(status, 0) << err;
+
+  EXPECT_NE(out.find("# Total slaves started : 2\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("# Starting"), std::string::npos) << out;
+  EXPECT_EQ(workers.seeds_, (std::vector<SeedMessage>{{2, 0}, {3, 0}, {2, 1}, {3, 1}}));
+  EXPECT_EQ(workers.replies_.size(), 2u * (3 + 2));
+  EXPECT_EQ(workers.stops_, (std::vector<PeerId>{2, 3, 2, 3}));
+  EXPECT_EQ(ProfileRecords(dir_.File("Din.txt/.Histo1D.01_01")), 3);
+  EXPECT_EQ(ProfileRecords(dir_.File("Din.txt/.Histo1D.02_01")), 2);
 }
 
 }  // namespace
