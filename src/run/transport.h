@@ -3,10 +3,10 @@
 // the end of a watched peer, the stop of the workers and the abort of the
 // farm. PVM carries the farm in a run; a loopback in memory carries it in the
 // tests. A transport over a fixed world of processes (ranks that are never
-// spawned and whose death ends the job) fits the same calls: a start hands
-// out ranks of the world, a stop ends the workers' simulation without ending
-// them, and a rank that dies makes the transport abort instead of reporting
-// an end.
+// spawned and whose death ends the job) fits the same calls: it names its
+// workers in FixedWorkers instead of starting any, a stop ends the workers'
+// simulation without ending them, and a rank that dies makes the transport
+// abort instead of reporting an end.
 #pragma once
 
 #include <memory>
