@@ -1,6 +1,5 @@
 #include "run/farm.h"
 
-#include <pvm3.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -10,6 +9,7 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,18 +17,13 @@
 #include "output/hist.h"
 #include "run/messages.h"
 #include "run/pending_results.h"
-#include "run/pvm_calls.h"
-#include "run/pvm_daemon.h"
+#include "run/pvm_transport.h"
 #include "run/simulation.h"
 #include "run/worker_set.h"
 
 namespace morvex {
 
 namespace {
-
-// Workers start in the home folder with a bare environment: they take the
-// master's folder from this variable, exported to them through PVM.
-constexpr const char* kWorkDirVariable = "MORVEX_WORKDIR";
 
 extern "C" void OnInterrupt(int) {
   static const char kLine[] = "Exiting PVM processes: be patient\n";
@@ -46,43 +41,29 @@ void PrintBanner() {
             << "\n";
 }
 
-// Absolute path of the running program: PVM does not search relative names.
-std::string ExecutablePath(const char* argv0) {
-  char buffer[4096];
-  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-  if (n > 0) {
-    buffer[n] = 0;
-    return buffer;
-  }
-  return argv0;
-}
+// The two messages of one batch of a worker.
+struct WholeBatch {
+  PeerId sender = 0;
+  std::unique_ptr<MessageBuffer> results;
+  std::unique_ptr<MessageBuffer> damage;
+};
 
-// Workers see the master's folder and table folders.
-void ExportEnvironmentToWorkers() {
-  char cwd[4096];
-  if (getcwd(cwd, sizeof(cwd)) != nullptr) setenv(kWorkDirVariable, cwd, 1);
-  std::string exported = std::string(kWorkDirVariable) + ":TABLES3DDIR:EDTDIR";
-  if (const char* old = std::getenv("PVM_EXPORT"); old != nullptr && *old != 0) exported += std::string(":") + old;
-  setenv("PVM_EXPORT", exported.c_str(), 1);
-}
-
-// Waits until a batch of a running worker is whole and returns its worker;
-// its damage message is then the active receive buffer. The master has this
-// one blocking receive: it takes every message and every end of a worker as
-// it comes, so a worker that ends or stops halfway through a batch holds up
+// Waits until a batch of a running worker is whole. The master has this one
+// blocking receive: it takes every message and every end of a worker as it
+// comes, so a worker that ends or stops halfway through a batch holds up
 // nobody. Messages of the workers of an earlier simulation are dropped.
-int ReceiveWholeBatch(WorkerSet& workers, PendingResults& pending) {
+WholeBatch ReceiveWholeBatch(Transport& transport, WorkerSet& workers, PendingResults& pending) {
   for (;;) {
-    const Received r = ReceiveOrNotice(-1, -1, TAG_WORKER_EXIT);
-    if (r.IsNotice()) {
-      workers.Ended(r.endedTask);
-      pending.Drop(r.endedTask);
+    Incoming r = transport.Receive(kAnyPeer, kAnyTag);
+    if (r.IsEnd()) {
+      workers.Ended(r.ended);
+      pending.Drop(r.ended);
     } else if (!workers.IsRunning(r.sender)) {
       continue;
     } else if (r.tag == TAG_RESULTS) {
-      pending.Keep(r.sender);
+      pending.Keep(r.sender, std::move(r.payload));
     } else if (r.tag == TAG_DAMAGE_BATCH && pending.Has(r.sender)) {
-      return r.sender;
+      return {r.sender, pending.Take(r.sender), std::move(r.payload)};
     }
   }
 }
@@ -90,27 +71,23 @@ int ReceiveWholeBatch(WorkerSet& workers, PendingResults& pending) {
 // Merges batches until the simulation has its number of implants. The ion of
 // a worker that ends before its batch is whole is never counted, so another
 // worker simulates it again.
-void BatchLoop(Simulation& sim, WorkerSet& workers) {
-  PvmBuffer buffer;
+void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   PendingResults pending;
   unsigned int batch = 0;
   do {
-    const int sender = ReceiveWholeBatch(workers, pending);
+    const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     BatchIncrements increments;
-    UnpackDamageBatch(buffer, gDamage, increments);
-    pending.Activate(sender);
+    UnpackDamageBatch(*whole.damage, gDamage, increments);
     sim.results.Clear();
-    UnpackResults(buffer, sim.results);
+    UnpackResults(*whole.results, sim.results);
     AddBatchIncrements(increments, gDamage, sim.engine);
 
     batch = sim.MergeBatch();
 
-    pvm_initsend(PvmDataDefault);
-    PackSplitDepths(buffer, gHist);
-    Send(sender, TAG_SPLIT_DEPTHS);
-    pvm_initsend(PvmDataDefault);
-    PackVarHst(buffer, gDamage.defects);
-    Send(sender, TAG_DAMAGE_PROFILE);
+    PackSplitDepths(transport.BeginMessage(), gHist);
+    transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
+    PackVarHst(transport.BeginMessage(), gDamage.defects);
+    transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {
       workers.StopAll();
@@ -125,7 +102,7 @@ void AppendTotalTime(std::time_t start, const char* inputName) {
   out << " Elapsed time : " << std::setw(8) << std::difftime(end, start) << " sec.\t\t" << inputName << "\n";
 }
 
-int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
+int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
   PrintBanner();
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
@@ -134,75 +111,104 @@ int RunMaster(Simulation& sim, int argc, char** argv, std::time_t start) {
     return 0;
   }
   sim.Setup(argc, argv, 0, 1);
-  ExportEnvironmentToWorkers();
-
-  const WorkerProgram program{ExecutablePath(argv[0]), std::vector<std::string>(argv + 1, argv + argc)};
   int k = 0;
   for (ImplantRecord& entry : gSimulationList) {
     sim.BeginSimulation(entry, k);
-    WorkerSet workers(program, sim.random, k);
-    workers.StartFromLoad();
+    WorkerSet workers(transport, sim.random, k);
+    workers.Start();
     workers.SendSeeds();
-    BatchLoop(sim, workers);
+    BatchLoop(sim, transport, workers);
     sim.EndSimulation(k + 1);
     workers.StopAll();
     ++k;
     if (gInterrupted) break;
   }
-  pvm_exit();
+  transport.Finish();
   sim.JoinSplitting();
   std::cout.flush();
   AppendTotalTime(start, argv[1]);
   return 0;
 }
 
+// What a worker's wait for its master brought.
+struct FromMaster {
+  enum Kind { MESSAGE, STOPPED, MASTER_ENDED } kind = MESSAGE;
+  std::unique_ptr<MessageBuffer> payload;
+};
+
 // Waits for the master's message `tag`; when the master has ended instead,
-// so does the worker.
-void ReceiveFromMaster(int master, int tag) {
-  const Received r = ReceiveOrNotice(master, tag, TAG_MASTER_EXIT);
-  if (!r.IsNotice()) return;
+// the worker says so and leaves the farm.
+FromMaster ReceiveFromMaster(Transport& transport, int tag) {
+  const PeerId master = transport.Parent();
+  Incoming r = transport.Receive(master, tag);
+  if (r.stopped) return {FromMaster::STOPPED, nullptr};
+  if (!r.IsEnd()) return {FromMaster::MESSAGE, std::move(r.payload)};
   std::cout.flush();
   std::fprintf(stderr, "# Worker %s: its master %s has ended, so the worker ends too.\n",
-               TaskName(pvm_mytid()).c_str(), TaskName(master).c_str());
-  pvm_exit();
-  std::exit(0);
+               transport.PeerName(transport.Self()).c_str(), transport.PeerName(master).c_str());
+  transport.Finish();
+  return {FromMaster::MASTER_ENDED, nullptr};
 }
 
-[[noreturn]] void RunWorker(Simulation& sim, int master, int argc, char** argv) {
-  // Watched from the start: a master that ends while the tables are built
-  // leaves its notice waiting for the first receive.
-  WatchTask(master, TAG_MASTER_EXIT);
+// Receives the master's message `tag` and unpacks it with `unpack`; the
+// message is let go at once, before the farm may be left.
+template <class Unpack>
+FromMaster::Kind TakeFromMaster(Transport& transport, int tag, Unpack unpack) {
+  FromMaster m = ReceiveFromMaster(transport, tag);
+  if (m.kind == FromMaster::MESSAGE) unpack(*m.payload);
+  return m.kind;
+}
+
+// Simulates ions of the simulation begun, one batch at a time, until the
+// master stops the simulation or ends; true when it stopped it.
+bool RunBatches(Simulation& sim, Transport& transport) {
+  const PeerId master = transport.Parent();
+  for (;;) {
+    sim.RunBatch();
+    PackResults(transport.BeginMessage(), sim.results);
+    transport.Send(master, TAG_RESULTS);
+    PackDamageBatch(transport.BeginMessage(), gDamage, TakeBatchIncrements(gDamage, sim.engine));
+    transport.Send(master, TAG_DAMAGE_BATCH);
+    gDamage.carriedFraction.Fill(1.0f);
+    gDamage.carriedDefects.Fill(0.0f);
+
+    FromMaster::Kind kind =
+        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [](MessageBuffer& b) { UnpackSplitDepths(b, gHist); });
+    if (kind == FromMaster::MESSAGE) {
+      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [](MessageBuffer& b) { UnpackVarHst(b, gDamage.defects); });
+    }
+    if (kind != FromMaster::MESSAGE) return kind == FromMaster::STOPPED;
+  }
+}
+
+// The worker: its own start-up, then the simulation whose seeds and index
+// the master sends. Over PVM the master ends a worker with its simulation; a
+// transport whose workers outlive a simulation stops it instead, and the
+// seeds of the next one follow. Returns 0 once the master has ended.
+int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
   sim.Setup(argc, argv, 1, 0);
   std::cout.flush();
 
-  PvmBuffer buffer;
-  ReceiveFromMaster(master, TAG_SEEDS);
-  int seed1 = 0, seed2 = 0, k = 0;
-  UnpackSeeds(buffer, seed1, seed2, k);
-  Seed(sim.random, seed1, seed2);
-  sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
-
   for (;;) {
-    sim.RunBatch();
-    pvm_initsend(PvmDataDefault);
-    PackResults(buffer, sim.results);
-    Send(master, TAG_RESULTS);
-    pvm_initsend(PvmDataDefault);
-    PackDamageBatch(buffer, gDamage, TakeBatchIncrements(gDamage, sim.engine));
-    Send(master, TAG_DAMAGE_BATCH);
-    gDamage.carriedFraction.Fill(1.0f);
-    gDamage.carriedDefects.Fill(0.0f);
-
-    ReceiveFromMaster(master, TAG_SPLIT_DEPTHS);
-    UnpackSplitDepths(buffer, gHist);
-    ReceiveFromMaster(master, TAG_DAMAGE_PROFILE);
-    UnpackVarHst(buffer, gDamage.defects);
+    int seed1 = 0, seed2 = 0, k = 0;
+    const FromMaster::Kind kind =
+        TakeFromMaster(transport, TAG_SEEDS, [&](MessageBuffer& b) { UnpackSeeds(b, seed1, seed2, k); });
+    if (kind == FromMaster::MASTER_ENDED) return 0;
+    if (kind == FromMaster::STOPPED) continue;
+    Seed(sim.random, seed1, seed2);
+    sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
+    if (!RunBatches(sim, transport)) return 0;
   }
 }
 
 }  // namespace
+
+int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
+  if (transport.IsWorker()) return RunWorker(sim, transport, argc, argv);
+  return RunMaster(sim, argc, argv, transport, start);
+}
 
 int RunProgram(int argc, char** argv) {
   static Simulation sim;
@@ -213,16 +219,11 @@ int RunProgram(int argc, char** argv) {
   // with an error this program reports, instead of the signal ending it mute.
   std::signal(SIGPIPE, SIG_IGN);
 
-  // A worker always gets the input file name; without one there is no role to
-  // ask PVM about, and the reader's message is all the user needs.
-  // The plot-only mode needs no PVM; no worker is ever started with it.
+  // The plot-only mode needs no farm; no worker is ever started with it.
   const bool plotOnly = argc >= 3 && std::atoi(argv[2]) != 0;
-  const int parent = argc < 2 || plotOnly ? PvmNoParent : ParentTask();
-  if (parent == PvmNoParent || parent < 0) return RunMaster(sim, argc, argv, start);
-  if (const char* dir = std::getenv(kWorkDirVariable); dir != nullptr && chdir(dir) != 0) {
-    std::perror(dir);
-  }
-  RunWorker(sim, parent, argc, argv);
+  PvmTransport transport(
+      {argv[0], std::vector<std::string>(argv + 1, argv + argc), /*standalone=*/argc < 2 || plotOnly});
+  return RunFarm(sim, argc, argv, transport, start);
 }
 
 }  // namespace morvex

@@ -1,35 +1,6 @@
 #include "run/messages.h"
 
-#include <pvm3.h>
-
 namespace morvex {
-
-// PVM's calls take non-const pointers even when packing.
-void PvmBuffer::PackInt(const int32_t* v, int n) { pvm_pkint(const_cast<int*>(v), n, 1); }
-void PvmBuffer::PackShort(const int16_t* v, int n) { pvm_pkshort(const_cast<short*>(v), n, 1); }
-void PvmBuffer::PackULong(const uint32_t* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    unsigned long w = v[i];
-    pvm_pkulong(&w, 1, 1);
-  }
-}
-void PvmBuffer::PackByte(const uint8_t* v, int n) {
-  pvm_pkbyte(reinterpret_cast<char*>(const_cast<uint8_t*>(v)), n, 1);
-}
-void PvmBuffer::PackFloat(const float* v, int n) { pvm_pkfloat(const_cast<float*>(v), n, 1); }
-void PvmBuffer::PackDouble(const double* v, int n) { pvm_pkdouble(const_cast<double*>(v), n, 1); }
-void PvmBuffer::UnpackInt(int32_t* v, int n) { pvm_upkint(v, n, 1); }
-void PvmBuffer::UnpackShort(int16_t* v, int n) { pvm_upkshort(v, n, 1); }
-void PvmBuffer::UnpackULong(uint32_t* v, int n) {
-  for (int i = 0; i < n; ++i) {
-    unsigned long w = 0;
-    pvm_upkulong(&w, 1, 1);
-    v[i] = static_cast<uint32_t>(w);
-  }
-}
-void PvmBuffer::UnpackByte(uint8_t* v, int n) { pvm_upkbyte(reinterpret_cast<char*>(v), n, 1); }
-void PvmBuffer::UnpackFloat(float* v, int n) { pvm_upkfloat(v, n, 1); }
-void PvmBuffer::UnpackDouble(double* v, int n) { pvm_upkdouble(v, n, 1); }
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The payloads that master and workers exchange, packed item by item behind
-// one small buffer interface: the PVM buffer on the wire, an in-memory buffer
-// in the tests, so the field order is the same in both.
+// one small buffer interface: each transport's own buffer on the wire, an
+// in-memory buffer in the loopback and the tests, so the field order is the
+// same in all.
 #pragma once
 
 #include <cstdint>
@@ -38,23 +39,6 @@ class MessageBuffer {
   virtual void UnpackByte(uint8_t* v, int n) = 0;
   virtual void UnpackFloat(float* v, int n) = 0;
   virtual void UnpackDouble(double* v, int n) = 0;
-};
-
-// The active PVM send or receive buffer.
-class PvmBuffer final : public MessageBuffer {
- public:
-  void PackInt(const int32_t* v, int n) override;
-  void PackShort(const int16_t* v, int n) override;
-  void PackULong(const uint32_t* v, int n) override;
-  void PackByte(const uint8_t* v, int n) override;
-  void PackFloat(const float* v, int n) override;
-  void PackDouble(const double* v, int n) override;
-  void UnpackInt(int32_t* v, int n) override;
-  void UnpackShort(int16_t* v, int n) override;
-  void UnpackULong(uint32_t* v, int n) override;
-  void UnpackByte(uint8_t* v, int n) override;
-  void UnpackFloat(float* v, int n) override;
-  void UnpackDouble(double* v, int n) override;
 };
 
 // A message held in memory: every item keeps its type, and an unpack of the

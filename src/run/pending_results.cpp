@@ -1,42 +1,30 @@
 #include "run/pending_results.h"
 
-#include <pvm3.h>
-
 #include <cstddef>
 
 namespace morvex {
 
-PendingResults::~PendingResults() {
-  for (const Waiting& w : waiting_) pvm_freebuf(w.buffer);
+void PendingResults::Keep(PeerId worker, std::unique_ptr<MessageBuffer> results) {
+  Drop(worker);
+  waiting_.push_back({worker, std::move(results)});
 }
 
-void PendingResults::Keep(int tid) {
-  Drop(tid);
-  waiting_.push_back({tid, pvm_setrbuf(0)});
-}
+void PendingResults::Drop(PeerId worker) { Take(worker); }
 
-void PendingResults::Drop(int tid) {
-  if (const int buffer = Take(tid); buffer > 0) pvm_freebuf(buffer);
-}
-
-bool PendingResults::Has(int tid) const {
+bool PendingResults::Has(PeerId worker) const {
   for (const Waiting& w : waiting_)
-    if (w.tid == tid) return true;
+    if (w.worker == worker) return true;
   return false;
 }
 
-void PendingResults::Activate(int tid) {
-  if (const int buffer = Take(tid); buffer > 0) pvm_freebuf(pvm_setrbuf(buffer));
-}
-
-int PendingResults::Take(int tid) {
+std::unique_ptr<MessageBuffer> PendingResults::Take(PeerId worker) {
   for (std::size_t i = 0; i < waiting_.size(); ++i) {
-    if (waiting_[i].tid != tid) continue;
-    const int buffer = waiting_[i].buffer;
+    if (waiting_[i].worker != worker) continue;
+    std::unique_ptr<MessageBuffer> results = std::move(waiting_[i].results);
     waiting_.erase(waiting_.begin() + static_cast<long>(i));
-    return buffer;
+    return results;
   }
-  return 0;
+  return nullptr;
 }
 
 }  // namespace morvex

@@ -1,38 +1,33 @@
 // The results messages of workers whose damage message has not come yet,
-// each kept in its PVM receive buffer until its batch is whole; a worker has
-// at most one batch on its way.
+// each kept whole until its batch is; a worker has at most one batch on its
+// way.
 #pragma once
 
+#include <memory>
 #include <vector>
+
+#include "run/transport.h"
 
 namespace morvex {
 
 class PendingResults {
  public:
-  PendingResults() = default;
-  PendingResults(const PendingResults&) = delete;
-  PendingResults& operator=(const PendingResults&) = delete;
-  ~PendingResults();
+  // Keeps `results` as the results of `worker`, in place of any kept before.
+  void Keep(PeerId worker, std::unique_ptr<MessageBuffer> results);
 
-  // Keeps the active receive buffer as the results of `tid`.
-  void Keep(int tid);
+  // Forgets the results of `worker`: a worker that ended took its ion with it.
+  void Drop(PeerId worker);
 
-  // Forgets the results of `tid`: a worker that ended took its ion with it.
-  void Drop(int tid);
+  bool Has(PeerId worker) const;
 
-  bool Has(int tid) const;
-
-  // Makes the results of `tid` the active receive buffer, in place of the
-  // one active now, which is freed.
-  void Activate(int tid);
+  // Hands over the results of `worker` (null when none are kept).
+  std::unique_ptr<MessageBuffer> Take(PeerId worker);
 
  private:
   struct Waiting {
-    int tid;
-    int buffer;
+    PeerId worker;
+    std::unique_ptr<MessageBuffer> results;
   };
-  // Removes the entry of `tid`; its buffer, or 0 when there was none.
-  int Take(int tid);
 
   std::vector<Waiting> waiting_;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ranmar.h"
+#include "run/transport.h"
 
 namespace morvex {
 
@@ -16,53 +17,45 @@ constexpr int kNoWorkerLeftStatus = -2;
 // Replacements a simulation may start, per worker started from "load".
 constexpr int kReplacementsPerWorker = 2;
 
-// What a worker is started with: the program and its arguments (argv[1] on).
-struct WorkerProgram {
-  std::string path;
-  std::vector<std::string> arguments;
-};
-
 class WorkerSet {
  public:
   // `random` draws the seeds; `simulation` is the 0-based index the workers run.
-  WorkerSet(WorkerProgram program, RanmarState& random, int simulation);
+  WorkerSet(Transport& transport, RanmarState& random, int simulation);
 
-  // Reads "load" and starts its workers, each watched for its end. Ends the
-  // process when "load" cannot be opened (300) or no worker started (-1).
-  void StartFromLoad();
+  // Takes the transport's fixed workers, or else reads "load" and starts its
+  // workers, each watched for its end. Ends the process when "load" cannot
+  // be opened (300) or no worker started (-1).
+  void Start();
 
   // Sends every worker its two seeds and the simulation index.
   void SendSeeds();
 
   // True for a worker of this simulation that has not ended.
-  bool IsRunning(int tid) const;
+  bool IsRunning(PeerId worker) const;
 
-  // A watched task has ended. A worker of this simulation is reported in one
+  // A watched peer has ended. A worker of this simulation is reported in one
   // line and replaced on its host with fresh seeds while replacements are
   // left; when none runs any more the process ends (kNoWorkerLeftStatus).
-  // Other tasks (workers of an earlier simulation) are ignored.
-  void Ended(int tid);
+  // Other peers (workers of an earlier simulation) are ignored.
+  void Ended(PeerId worker);
 
   // Stops every worker still running, also one that is stopped (SIGSTOP).
   void StopAll();
 
-  // Task ids of the running workers, in start order.
-  std::vector<int> Running() const;
+  // The running workers, in start order.
+  std::vector<PeerId> Running() const;
 
  private:
   struct Worker {
-    int tid = 0;
+    PeerId id = 0;
     std::string host;
     bool running = true;
   };
 
-  // Starts `count` workers on `host` into `tids`; returns how many started,
-  // or a negative PVM code when none did.
-  int Spawn(const std::string& host, int count, int* tids);
-  void SendSeedsTo(int tid);
-  void Add(int tid, const std::string& host);
+  void StartFromLoad();
+  void SendSeedsTo(PeerId worker);
 
-  WorkerProgram program_;
+  Transport& transport_;
   RanmarState& random_;
   int simulation_;
   std::vector<Worker> workers_;
