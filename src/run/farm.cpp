@@ -19,6 +19,7 @@
 #include "run/pending_results.h"
 #include "run/pvm_transport.h"
 #include "run/simulation.h"
+#include "run/total_time.h"
 #include "run/worker_set.h"
 
 namespace morvex {
@@ -94,12 +95,6 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
       break;
     }
   } while (batch <= sim.NumberOfImplants);
-}
-
-void AppendTotalTime(std::time_t start, const char* inputName) {
-  const std::time_t end = std::time(nullptr);
-  std::ofstream out("Total_time", std::ios::app);
-  out << " Elapsed time : " << std::setw(8) << std::difftime(end, start) << " sec.\t\t" << inputName << "\n";
 }
 
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
