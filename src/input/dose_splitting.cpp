@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/check.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
 
 namespace morvex {
 

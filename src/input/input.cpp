@@ -14,7 +14,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
 #include "input/value_checks.h"
 #include "run/implant_record.h"
 #include "target/crystal_site.h"

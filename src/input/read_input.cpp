@@ -9,7 +9,7 @@
 #include "core/check.h"
 #include "input/dose_splitting.h"
 #include "input/input.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
 #include "input/keywords.h"
 #include "input/value_checks.h"
 #include "output/damage_profile.h"

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/table_file.h"
 
 namespace morvex {
@@ -65,7 +66,7 @@ void TC::Init(double z1, double z2, double W1, double W2, const char* /*densityF
   if (!table) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TC::Init, Can not allocate %ld bytes\n\n", floats * 4);
-    std::exit(302);
+    EndProcess(kNoMemoryStatus);
   }
   for (long k = 0; k < floats; ++k) table[k] = 1.0f;
   count = rows;
@@ -194,7 +195,7 @@ void TC::SAVE_ASCII(const char* path, int rows) {
   if (!file.Open(path)) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: TC::SAVE_ASCII, Can't open file %s\n", path);
-    std::exit(300);
+    EndProcess(kCannotReadStatus);
   }
   char header[kTableHeaderBytes];
   char text[64];
@@ -215,7 +216,7 @@ void TC::SAVE_ASCII(const char* path, int rows) {
     std::fprintf(stderr,
                  "# Error: TC::SAVE_ASCII, Can't write file %s: the table was not saved "
                  "(check the free space and the rights of its folder)\n", path);
-    std::exit(301);
+    EndProcess(kCannotWriteStatus);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
 #include "run/simulation.h"
 
@@ -109,7 +110,7 @@ void CheckRows(const char* path, int columns, const ScreeningRows& rows) {
                "# Error: SSF::Init, the specific screening function %s has %s in row %ld: rows are r (angstrom, "
                "increasing), phi (the screening fraction, 0 to 1)%s; correct the file\n",
                path, why.c_str(), line, columns == 3 ? " and dphi/dr (1/angstrom)" : "");
-  EndProcess(300);
+  EndProcess(kCannotReadStatus);
 }
 
 // Lower row of the interval used for radius r: rows k-1 and k with k searched
@@ -209,7 +210,7 @@ void SSF::InitFromFile(int Z1, int Z2) {
   if (!ReadRows(path, 3, rows) || rows.r.size() < 2) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: SSF::Init, I can't read the specific screening function %s\n", path);
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   CheckRows(path, 3, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {
@@ -227,7 +228,7 @@ void SSF::InitFromPhiFile(int Z1, int Z2) {
   if (!ReadRows(path, 2, rows) || rows.r.size() < 2) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error, SSF::Init, I can't read the specific screening function %s\n", path);
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   CheckRows(path, 2, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {

@@ -10,6 +10,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
 #include "run/implant_record.h"
@@ -33,13 +34,6 @@ constexpr double kFermiWaveNumberTimesRs = 1.919158292678;
 constexpr double kChiSquaredPerRs = 0.1658591099016;
 constexpr double kEuler = 2.718281828;
 constexpr std::size_t kStoppingTableBytes = sizeof(double) * STP::kRows * STP::kColumns;
-// Exit statuses of table failures.
-constexpr int kCannotWrite = 301;
-constexpr int kNoMemory = 302;
-constexpr int kUnknownStoppingModel = 502;
-constexpr int kUnknownIonizationModel = 503;
-// Input that the tables cannot hold.
-constexpr int kBeyondTables = 504;
 
 double Clamped(double q) { return q < 0.0 ? 0.0 : q; }
 
@@ -136,7 +130,7 @@ const double* STP::Table(int z, int layer) {
                      "stopping.cpp");
   if (tables_[z][layer] != nullptr) return tables_[z][layer];
   double* t = static_cast<double*>(std::malloc(kStoppingTableBytes));
-  if (t == nullptr) Fatal(kNoMemory, "#Error: STP::Stopping, No memory\n");
+  if (t == nullptr) Fatal(kNoMemoryStatus, "#Error: STP::Stopping, No memory\n");
   const std::string path = FileName(z);
   bool complete = false;
   const bool opened = ReadBinaryTable(path, t, kStoppingTableBytes, complete);
@@ -154,7 +148,7 @@ const double* STP::Table(int z, int layer) {
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
       std::cout.flush();
       std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
-      EndProcess(kCannotWrite);
+      EndProcess(kCannotWriteStatus);
     }
   }
   tables_[z][layer] = t;
@@ -192,10 +186,10 @@ int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, in
 
 void SelectElectronicModels(char* stopping, char* ionization, int verbose) {
   RemoveReaderBlank(stopping);
-  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModel);
+  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModelStatus);
   if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[gStoppingModel].description << "\n";
   RemoveReaderBlank(ionization);
-  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModel);
+  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModelStatus);
   if (verbose)
     std::cout << " Using " << ionization << " as ionization. " << IonizationModels[gIonizationModel].description << "\n";
 }
@@ -208,7 +202,7 @@ void CheckStoppingSpecies() {
                   "# Error: STP, the species %s has atomic number %d, beyond the electronic stopping tables "
                   "(atomic numbers 0 to %d); use a lighter element or leave it out of the input\n",
                   s.SymbolText(), static_cast<int>(s.Z), STP::kMaxZ - 1);
-    Fatal(kBeyondTables, message);
+    Fatal(kBeyondElectronicTables, message);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
 #include "physics/screening.h"
 #include "physics/table_file.h"
@@ -103,7 +104,7 @@ int TBL::LoadBinary(int i, int j, const char* name) {
   if (table == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes);
-    EndProcess(302);
+    EndProcess(kNoMemoryStatus);
   }
   char head[kTableHeaderBytes];
   const size_t headRead = std::fread(head, 1, kTableHeaderBytes, in);
@@ -146,7 +147,7 @@ int TBL::LoadASCII(int i, int j, const char* name) {
   if (table == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes);
-    EndProcess(302);
+    EndProcess(kNoMemoryStatus);
   }
   char head[kTableHeaderBytes];
   int values = 0;
@@ -203,7 +204,7 @@ void TBL::SaveBinary(int i, int j, const char* name) {
   if (!StoreBinary(i, j, name, error)) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: TBL::SaveBinary\n");
-    EndProcess(301);
+    EndProcess(kCannotWriteStatus);
   }
 }
 
@@ -267,7 +268,7 @@ const DeflectionTable* TBL::Deflections(int i, int j) {
   if (d == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable));
-    std::exit(302);
+    EndProcess(kNoMemoryStatus);
   }
   MakeDeflectionTable(tables[i - 1][j - 1], SpeciesAt(i).W, SpeciesAt(j).W, *d);
   deflections_[i - 1][j - 1] = d;
@@ -279,7 +280,7 @@ void TBL::BeyondTables(double E, double p, int ie, int ip) {
   std::cerr << "# Error: Maximum energy tabulated reached\n"
             << "# E= " << E << " eV, p=" << p << " angstroms\n"
             << "# nE= " << ie << ", np=" << ip << "\n";
-  EndProcess(407);
+  EndProcess(kBeyondNuclearTables);
 }
 
 }  // namespace morvex

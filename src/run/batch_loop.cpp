@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "run/simulation.h"
@@ -15,9 +16,6 @@
 namespace morvex {
 
 namespace {
-
-// Exit status of an atom between the surfaces in no layer.
-constexpr int kNoLayerStatus = 405;
 
 void AsMatrix(const CrystalFrame& R, double M[9]) {
   const Vector rows[3] = {R.X, R.Y, R.Z};
@@ -206,7 +204,7 @@ void Simulation::FollowLayer() {
   if (index < 0) {
     std::cout.flush();
     std::cerr << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
-    std::exit(kNoLayerStatus);
+    EndProcess(kNoLayerStatus);
   }
   EnterLayer(index);
 }

@@ -7,6 +7,7 @@
 
 #include "core/check.h"
 #include "core/crystal_frame.h"
+#include "core/exit_status.h"
 #include "target/sign_source.h"
 #include "target/thermal.h"
 
@@ -80,7 +81,7 @@ int Crystal::MakeIt1(double x, double y, double z, int type, int firstSpecies, i
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: Crystal::MakeIt1, Maximum number of lattice sites reached %d %d\n", s,
                  kMaxSites);
-    EndProcess(401);
+    EndProcess(kTooManySitesStatus);
   }
   const int t = static_cast<int>(3 + 2 * CellRange) / 2;
   HalfCells[0] = HalfCells[1] = HalfCells[2] = t;
@@ -134,7 +135,7 @@ void Crystal::MakeNeighbors(double x, double y, double z) {
   if (s >= kMaxSites) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: Crystal::MakeNeighbors, Maximum number of lattice sites reached\n");
-    EndProcess(401);
+    EndProcess(kTooManySitesStatus);
   }
   const Vector centre(x * CellEdges.x, y * CellEdges.y, -z * CellEdges.z);
   const double reach =
@@ -162,7 +163,7 @@ int Crystal::ShowToXMol(const char* path) {
   if (f == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "# Error: Crystal::ShowToXMol, Can not open the file %s\n", path);
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());

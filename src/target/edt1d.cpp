@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
 
 namespace morvex {
@@ -21,7 +22,7 @@ void EDT1D::ReadTable(const char* name, int report) {
   if (f == nullptr) {
     std::fflush(stdout);
     std::fprintf(stderr, "\n# Error: EDT1D::ReadTable, File (1D) not found: %s\n", path.c_str());
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   int i = 0;
   for (; i < kMaxPairs; ++i) {
@@ -39,7 +40,7 @@ void EDT1D::ReadTable(const char* name, int report) {
                    path.c_str(), i + 1, radius, rho,
                    std::isfinite(radius) && std::isfinite(rho) ? "the radius does not increase"
                                                                : "a value is not finite");
-      EndProcess(300);
+      EndProcess(kCannotReadStatus);
     }
     r[i] = radius;
     lnRho[i] = std::log(rho);
@@ -52,7 +53,7 @@ void EDT1D::ReadTable(const char* name, int report) {
                  "\n# Error: EDT1D::ReadTable, %s holds %d usable pairs (r, rho); a radial density "
                  "needs at least %d with increasing r and positive rho: correct or regenerate the file\n",
                  path.c_str(), i, kMinPairs);
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   if (report) std::fprintf(stderr, "(%s) ND = %d\n", path.c_str(), ND);
 }

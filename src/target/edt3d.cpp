@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/table_file.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
@@ -140,7 +141,7 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   data = storage.get();
   if (data == nullptr) {
     std::perror("# No memory");
-    EndProcess(302);
+    EndProcess(kNoMemoryStatus);
   }
 }
 
@@ -340,7 +341,7 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uin
                  "# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
                  "radial densities (N??.den) of this layer's atoms cannot be right; check them\n",
                  name, bad);
-    EndProcess(300);
+    EndProcess(kCannotReadStatus);
   }
   const std::string path = std::string(DensityTablesDirectory()) + name;
   table.SaveBinTable3D(path.c_str(), key);

@@ -10,6 +10,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "run/simulation.h"
 #include "target/crystal_site.h"
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/exit_status.h"
 #include "core/list.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
@@ -15,8 +16,6 @@ struct LayerGeometry;
 
 // Most layers of a target: the per-layer screening lengths and stopping tables have five slots.
 constexpr int MAXLAYER = 5;
-// Exit status of a layer list the target cannot be built from.
-constexpr int kLayerListStatus = 601;
 
 // Isolated-atom densities by species index (1 to 9 used), read when a layer needs them.
 extern EDT1D gIsolatedAtomDensity[11];
