@@ -26,7 +26,7 @@
 
 #include "input/input.h"
 #include "input/keywords.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "run/simulation.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

@@ -16,7 +16,7 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "input/value_checks.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/atom.h"
 #include "output/damage_profile.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "target/layer_record.h"
 
 namespace morvex {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "input/input.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "run/simulation.h"
 
 namespace morvex {

@@ -10,9 +10,10 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "core/folder_prefix.h"
-#include "run/simulation.h"
 
 namespace morvex {
+
+short gSpecificPotentials[100][100];
 
 namespace {
 

@@ -13,15 +13,14 @@
 #include "core/exit_status.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
-#include "run/implant_record.h"
 #include "target/layer_record.h"
 
 namespace morvex {
 
-// Owned by the run: the chosen models and the RS0 of the current layer.
-extern int gStoppingModel;
-extern int gIonizationModel;
-extern double gCurrentRS0;
+int gStoppingModel = 2;
+int gIonizationModel = 1;
+double gCurrentRS0 = 1.8;
+int gCurrentLayerIndex = 0;
 
 STP gSTP;
 
@@ -206,12 +205,12 @@ void CheckStoppingSpecies() {
   }
 }
 
-void MakeStoppingTables() {
+void MakeStoppingTables(const List<ImplantRecord>& simulations) {
   gSTP.FreeTables();
   const int layers = std::clamp(gLayerList.NumberOfElements(), 1, STP::kMaxLayers);
   const int savedLayer = gCurrentLayerIndex;
   const double savedRS0 = gCurrentRS0;
-  for (const ImplantRecord& entry : gSimulationList) {
+  for (const ImplantRecord& entry : simulations) {
     for (int p = 0; p < 10; ++p) {
       int species = entry.projectiles[p];
       if (p == 0 && species == 0) species = entry.implantedAtom;  // no list: the implanted atom

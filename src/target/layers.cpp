@@ -11,7 +11,6 @@
 #include "core/atom.h"
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "run/simulation.h"
 #include "target/crystal_site.h"
 
 namespace morvex {

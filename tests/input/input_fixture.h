@@ -12,7 +12,7 @@
 #include "core/atom.h"
 #include "input/input.h"
 #include "input/keywords.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
 #include "target/layer_record.h"
