@@ -15,8 +15,8 @@
 #include "core/atom.h"
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "input/value_checks.h"
 #include "input/implant_record.h"
+#include "input/value_checks.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
 

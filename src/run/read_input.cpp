@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "input/dose_splitting.h"
 #include "input/input.h"
-#include "core/exit_status.h"
-#include "input/keywords.h"
 #include "input/value_checks.h"
 #include "output/damage_profile.h"
+#include "run/keywords.h"
 #include "run/simulation.h"
 #include "target/thermal.h"
 
