@@ -1,5 +1,6 @@
 #include "core/check.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -34,6 +35,21 @@ void ConsistencyFailure(const char* condition, const char* file) {
   std::fprintf(stderr, "# Error: consistency condition \"%s\" failed in %s\n", condition, file);
   EndProcess(kConsistencyStatus);
 }
+
+std::string Formatted(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
+void Fatal(int status, const std::string& message) { Fatal(status, message.c_str()); }
 
 void Fatal(int status, const char* message) {
   std::fflush(stdout);

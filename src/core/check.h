@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "core/exit_status.h"
 
@@ -12,6 +13,12 @@ namespace morvex {
 
 // Ends the process with a message on standard error and the given status.
 [[noreturn]] void Fatal(int status, const char* message);
+
+// The text of a message for Fatal, printf style.
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Same as Fatal(status, message.c_str()).
+[[noreturn]] void Fatal(int status, const std::string& message);
 
 // Ends the process with the given status, its message already written. The
 // one place the program ends other than by returning from main: the fatal

@@ -98,9 +98,7 @@ void DamageProfile::Begin(double areaA2, int levelOfSimulation, double recombina
 void DamageProfile::ReadPrevious(const char* name) {
   std::ifstream in(name);
   if (!in) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# I can't open (%s)\n", name);
-    EndProcess(kCannotReadStatus);
+    Fatal(kCannotReadStatus, Formatted("# I can't open (%s)\n", name));
   }
   std::cout << "# Reading (" << name << ")\n";
   std::string line;

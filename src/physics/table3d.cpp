@@ -102,9 +102,7 @@ int TBL::LoadBinary(int i, int j, const char* name) {
   if (in == nullptr) return 0;
   auto* table = static_cast<double*>(std::malloc(kTableBytes));
   if (table == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes);
-    EndProcess(kNoMemoryStatus);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes));
   }
   char head[kTableHeaderBytes];
   const size_t headRead = std::fread(head, 1, kTableHeaderBytes, in);
@@ -145,9 +143,7 @@ int TBL::LoadASCII(int i, int j, const char* name) {
   }
   auto* table = static_cast<double*>(std::malloc(kTableBytes));
   if (table == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes);
-    EndProcess(kNoMemoryStatus);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes));
   }
   char head[kTableHeaderBytes];
   int values = 0;
@@ -202,9 +198,7 @@ bool TBL::StoreBinary(int i, int j, const char* name, int& error) {
 void TBL::SaveBinary(int i, int j, const char* name) {
   int error = 0;
   if (!StoreBinary(i, j, name, error)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: TBL::SaveBinary\n");
-    EndProcess(kCannotWriteStatus);
+    Fatal(kCannotWriteStatus, "# Error: TBL::SaveBinary\n");
   }
 }
 
@@ -266,9 +260,7 @@ const double* TBL::Generated(int i, int j) {
 const DeflectionTable* TBL::Deflections(int i, int j) {
   auto* d = new (std::nothrow) DeflectionTable;
   if (d == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable));
-    EndProcess(kNoMemoryStatus);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable)));
   }
   MakeDeflectionTable(tables[i - 1][j - 1], SpeciesAt(i).W, SpeciesAt(j).W, *d);
   deflections_[i - 1][j - 1] = d;

@@ -78,10 +78,8 @@ int Crystal::MakeIt1(double x, double y, double z, int type, int firstSpecies, i
                      "crystal.cpp");
   const int s = ++SiteCount;
   if (s >= kMaxSites) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::MakeIt1, Maximum number of lattice sites reached %d %d\n", s,
-                 kMaxSites);
-    EndProcess(kTooManySitesStatus);
+    Fatal(kTooManySitesStatus, Formatted("# Error: Crystal::MakeIt1, Maximum number of lattice sites reached %d %d\n", s,
+                 kMaxSites));
   }
   const int t = static_cast<int>(3 + 2 * CellRange) / 2;
   HalfCells[0] = HalfCells[1] = HalfCells[2] = t;
@@ -133,9 +131,7 @@ int Crystal::MakeCell(double a, double b, double c, double alpha, double beta, d
 void Crystal::MakeNeighbors(double x, double y, double z) {
   const int s = ++SiteCount;
   if (s >= kMaxSites) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::MakeNeighbors, Maximum number of lattice sites reached\n");
-    EndProcess(kTooManySitesStatus);
+    Fatal(kTooManySitesStatus, "# Error: Crystal::MakeNeighbors, Maximum number of lattice sites reached\n");
   }
   const Vector centre(x * CellEdges.x, y * CellEdges.y, -z * CellEdges.z);
   const double reach =
@@ -161,9 +157,7 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
 int Crystal::ShowToXMol(const char* path) {
   std::FILE* f = std::fopen(path, "w");
   if (f == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::ShowToXMol, Can not open the file %s\n", path);
-    EndProcess(kCannotReadStatus);
+    Fatal(kCannotReadStatus, Formatted("# Error: Crystal::ShowToXMol, Can not open the file %s\n", path));
   }
   RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());

@@ -336,12 +336,9 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uin
   std::fprintf(stderr, "# %g seconds\n", seconds);
   const long bad = FirstNonFinite(table);
   if (bad >= 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
+    Fatal(kCannotReadStatus, Formatted("# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
                  "radial densities (N??.den) of this layer's atoms cannot be right; check them\n",
-                 name, bad);
-    EndProcess(kCannotReadStatus);
+                 name, bad));
   }
   const std::string path = std::string(DensityTablesDirectory()) + name;
   table.SaveBinTable3D(path.c_str(), key);

@@ -24,9 +24,7 @@ constexpr int kFirstDensitySpecies = 1;
 constexpr int kLastDensitySpecies = 9;
 
 [[noreturn]] void RefuseLayers(const char* message) {
-  std::fflush(stdout);
-  std::fputs(message, stderr);
-  EndProcess(kLayerListStatus);
+  Fatal(kLayerListStatus, message);
 }
 
 // Refuses at start-up what the target cannot be built from.
