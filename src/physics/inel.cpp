@@ -123,9 +123,7 @@ const double* Inel::Table(double Z1, double Z2) {
     for (int i = 0; i < kEntries; ++i) t[i] = Friction(kFirstR + kRStep * i, zh, zl);
     std::cerr << kEntries << std::endl;
     if (!WriteBinaryTable(path, t, sizeof(double) * kEntries)) {
-      std::cout.flush();
-      std::cerr << "# Error: Inel::FFF, Can't write in " << path << std::endl;
-      EndProcess(kCannotWriteStatus);
+      Fatal(kCannotWriteStatus, "# Error: Inel::FFF, Can't write in " + std::string(path) + "\n");
     }
   }
   Tables[ih][il] = t;

@@ -145,9 +145,7 @@ const double* STP::Table(int z, int layer) {
     }
     std::cerr << std::endl;
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
-      std::cout.flush();
-      std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
-      EndProcess(kCannotWriteStatus);
+      Fatal(kCannotWriteStatus, "# Error, STP::Stopping, Can't write in " + std::string(path) + "\n");
     }
   }
   tables_[z][layer] = t;

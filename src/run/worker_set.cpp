@@ -30,9 +30,7 @@ void WorkerSet::Start() {
 void WorkerSet::StartFromLoad() {
   std::ifstream load("load");
   if (!load) {
-    std::cout.flush();
-    std::fprintf(stderr, "# ERROR, I can not open the file \"load\"\n");
-    EndProcess(kCannotReadStatus);
+    Fatal(kCannotReadStatus, "# ERROR, I can not open the file \"load\"\n");
   }
   std::cout.flush();
   const std::vector<LoadPair> pairs = ReadLoadPairs(load, std::cerr);
