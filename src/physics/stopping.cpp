@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 #include "core/atom.h"
 #include "core/check.h"
@@ -172,11 +173,10 @@ template <class Entry, int N>
 int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, int status) {
   for (int i = 0; i < N; ++i)
     if (std::strcmp(name, entries[i].name) == 0) return i;
-  std::cout.flush();
-  std::cerr << "# The " << kind << " you can select are:\n";
-  for (int i = N - 1; i >= 0; --i) std::cerr << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
-  std::cerr.flush();
-  EndProcess(status);
+  std::ostringstream m;
+  m << "# The " << kind << " you can select are:\n";
+  for (int i = N - 1; i >= 0; --i) m << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
+  Fatal(status, m.str());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "core/check.h"
@@ -268,11 +269,11 @@ const DeflectionTable* TBL::Deflections(int i, int j) {
 }
 
 void TBL::BeyondTables(double E, double p, int ie, int ip) {
-  std::cout.flush();
-  std::cerr << "# Error: Maximum energy tabulated reached\n"
-            << "# E= " << E << " eV, p=" << p << " angstroms\n"
-            << "# nE= " << ie << ", np=" << ip << "\n";
-  EndProcess(kBeyondNuclearTables);
+  std::ostringstream m;
+  m << "# Error: Maximum energy tabulated reached\n"
+    << "# E= " << E << " eV, p=" << p << " angstroms\n"
+    << "# nE= " << ie << ", np=" << ip << "\n";
+  Fatal(kBeyondNuclearTables, m.str());
 }
 
 }  // namespace morvex

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "core/check.h"
 #include "core/exit_status.h"
@@ -202,9 +203,9 @@ void Simulation::FollowLayer() {
   if (!LayerChangeNeeded(layerGeometry, layer, z)) return;
   const int index = FindLayer(gLayerList, z);
   if (index < 0) {
-    std::cout.flush();
-    std::cerr << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
-    EndProcess(kNoLayerStatus);
+    std::ostringstream m;
+    m << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
+    Fatal(kNoLayerStatus, m.str());
   }
   EnterLayer(index);
 }

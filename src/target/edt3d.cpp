@@ -1,6 +1,7 @@
 #include "target/edt3d.h"
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -140,8 +141,7 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   storage = std::shared_ptr<double[]>(static_cast<double*>(std::malloc(static_cast<size_t>(size))), std::free);
   data = storage.get();
   if (data == nullptr) {
-    std::perror("# No memory");
-    EndProcess(kNoMemoryStatus);
+    Fatal(kNoMemoryStatus, Formatted("# No memory: %s\n", std::strerror(errno)));
   }
 }
 
