@@ -19,9 +19,9 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "input/implant_record.h"
 #include "input/input.h"
 #include "output/damage_profile.h"
-#include "run/implant_record.h"
 #include "run/simulation.h"
 #include "target/layer_record.h"
 

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "input/implant_record.h"
 #include "input/input.h"
-#include "input/keywords.h"
-#include "run/implant_record.h"
+#include "run/keywords.h"
 #include "run/simulation.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

@@ -2,18 +2,36 @@
 // condition and the source file named, and a fixed exit status (no core dump).
 #pragma once
 
-namespace morvex {
+#include <functional>
+#include <string>
 
-// Exit status of a failed internal consistency condition.
-constexpr int kConsistencyStatus = 303;
+#include "core/exit_status.h"
+
+namespace morvex {
 
 [[noreturn]] void ConsistencyFailure(const char* condition, const char* file);
 
 // Ends the process with a message on standard error and the given status.
 [[noreturn]] void Fatal(int status, const char* message);
 
-// Ends the process with the given status, its message already written.
+// The text of a message for Fatal, printf style.
+std::string Formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Same as Fatal(status, message.c_str()).
+[[noreturn]] void Fatal(int status, const std::string& message);
+
+// Ends the process with the given status, its message already written. The
+// one place the program ends other than by returning from main: the fatal
+// hook runs first, then the end handler, then the exit.
 [[noreturn]] void EndProcess(int status);
+
+// What must happen before any fatal end of a process that has peers: the farm
+// installs one at its start that tells the transport to stop the workers
+// this process started and to leave the farm, so that an error in any
+// subsystem ends the whole farm. It runs once (a fatal error inside it ends
+// the process at once) and must return; nullptr removes it.
+using FatalHook = std::function<void(int status)>;
+void SetFatalHook(FatalHook hook);
 
 // What EndProcess does instead of exiting: a harness that runs the input stage
 // in-process (the fuzz target) installs one that unwinds to it. It must not

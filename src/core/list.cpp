@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "core/exit_status.h"
+
 namespace morvex {
 
 void ListAllocateError(const char* operation) {
   std::string message = std::string("# Error: List::") + operation + ", Allocate error\n";
-  Fatal(302, message.c_str());
+  Fatal(kNoMemoryStatus, message.c_str());
 }
 
 }  // namespace morvex

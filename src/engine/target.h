@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/atom.h"
+#include "core/exit_status.h"
 #include "core/list.h"
 #include "core/vector.h"
 
@@ -28,8 +29,6 @@ constexpr double kZeroTolerance = 1.0862e-05;
 constexpr double kSameSiteDistance = 1e-3;
 // Cell edges of silicon, the default crystal (angstrom).
 constexpr double kSiliconCellEdge = 5.431;
-// Exit status of a collision step without any partner.
-constexpr int kNoPartnerStatus = 400;
 
 class Target {
  public:

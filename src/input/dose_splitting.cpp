@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "core/check.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
 
 namespace morvex {
 
@@ -32,8 +32,7 @@ void AppendDoseSteps(const ImplantRecord& entry, List<ImplantRecord>& out) {
       if (next > remaining) next = remaining;
     }
     if (remaining < 0.0) {
-      std::fprintf(stderr, "# Error: Dose distribution greater than specified Dose\n");
-      EndProcess(kStatusDoseDistribution);
+      Fatal(kStatusDoseDistribution, "# Error: Dose distribution greater than specified Dose\n");
     }
     step.dose = dose;
     step.DoseSplitting = remaining == 0.0 ? 0 : 1;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/list.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 
 namespace morvex {
 

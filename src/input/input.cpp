@@ -14,9 +14,9 @@
 
 #include "core/atom.h"
 #include "core/check.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
+#include "input/implant_record.h"
 #include "input/value_checks.h"
-#include "run/implant_record.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
 
@@ -28,8 +28,7 @@ namespace {
 constexpr int kPairTableSide = 100;
 
 [[noreturn]] void Stop(int status, const std::string& message) {
-  std::cerr << message << std::flush;
-  EndProcess(status);
+  Fatal(status, message);
 }
 
 // A number of an integer keyword, truncated toward zero; refuses what the
@@ -49,9 +48,10 @@ I TruncateChecked(double v, const Token& t) {
 }
 
 [[noreturn]] void ListError(const Token& t, const char* limitName, int limit) {
-  std::cerr << "# Error: Input::ReadParameters, " << t.name << " token must end with 0.0" << std::endl;
-  std::cerr << limitName << " = " << limit << std::endl;
-  EndProcess(kStatusListTooLong);
+  std::ostringstream m;
+  m << "# Error: Input::ReadParameters, " << t.name << " token must end with 0.0\n" << limitName << " = " << limit
+    << "\n";
+  Stop(kStatusListTooLong, m.str());
 }
 
 void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
@@ -102,8 +102,7 @@ namespace {
 // folder opens, and its reading fails: taken as an empty file it would run on
 // the defaults. A read error is not the end of the file either.
 [[noreturn]] void CannotOpen(const std::string& name, const std::string& why) {
-  std::cerr << "# Error: Input::ReadParameters, Can't open " << name << why << std::endl;
-  EndProcess(kStatusCannotOpen);
+  Stop(kStatusCannotOpen, "# Error: Input::ReadParameters, Can't open " + name + why + "\n");
 }
 
 std::string ReadWholeFile(const std::string& name) {
@@ -191,8 +190,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       } else if (w == "Off" || w == "No" || w == "0") {
         *target = 0;
       } else {
-        std::cerr << "# Boolean error (" << t.name << ") in: " << fileName_ << std::endl;
-        EndProcess(kStatusBoolean);
+        Stop(kStatusBoolean, "# Boolean error (" + std::string(t.name) + ") in: " + fileName_ + "\n");
       }
       break;
     }
@@ -206,8 +204,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         value += w;
         value += ' ';
         if (is.eof()) {
-          std::cerr << "# Error: Input::ReadParameters, Incomplete string in " << fileName_ << "\n" << std::flush;
-          EndProcess(kStatusIncompleteText);
+          Stop(kStatusIncompleteText, "# Error: Input::ReadParameters, Incomplete string in " + fileName_ + "\n");
         }
         w.clear();
         is >> w;

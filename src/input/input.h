@@ -9,11 +9,12 @@
 
 #include "core/list.h"
 #include "input/token.h"
+#include "target/layer_record.h"
 
 namespace morvex {
 
-// Slots of the real lists (one per layer) and of the integer lists (one per species).
-constexpr int MAXLAYER = 5;
+// The real lists have one slot per layer (MAXLAYER) and the integer lists
+// one per species.
 constexpr int N_ATOMS = 10;
 
 class Input {

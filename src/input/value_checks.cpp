@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "core/check.h"
-#include "input/input_errors.h"
+#include "core/exit_status.h"
 #include "target/crystal_site.h"
 
 namespace morvex {

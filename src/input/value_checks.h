@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/list.h"
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 #include "target/layer_record.h"
 
 namespace morvex {

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "core/atom.h"
+#include "input/implant_record.h"
 #include "input/input.h"
-#include "run/implant_record.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
 

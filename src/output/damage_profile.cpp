@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "output/output_folder.h"
 
 namespace morvex {
@@ -33,7 +34,7 @@ constexpr int kDataLines = VarHst::kBins;
       << " at line " << line
       << ": it must hold the range line and 100 lines of three numbers, as written in"
          " \"Amorph1D.dat\"; give such a file or no PreviousDamageFile.\n";
-  Fatal(300, msg.str().c_str());
+  Fatal(kCannotReadStatus, msg.str().c_str());
 }
 
 // Reads `count` numbers from a line; false when one is missing, not a
@@ -97,9 +98,7 @@ void DamageProfile::Begin(double areaA2, int levelOfSimulation, double recombina
 void DamageProfile::ReadPrevious(const char* name) {
   std::ifstream in(name);
   if (!in) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# I can't open (%s)\n", name);
-    EndProcess(300);
+    Fatal(kCannotReadStatus, Formatted("# I can't open (%s)\n", name));
   }
   std::cout << "# Reading (" << name << ")\n";
   std::string line;
@@ -175,7 +174,7 @@ void DamageProfile::Save(const OutputFolder& folder) const {
   }
   out << "# Distance(nm) defects/A^3  percentage_of_amorphization\n";
   if (!folder.Rewrite("Amorph1D.dat", out.str())) {
-    Fatal(301, ("# I can't write in " + folder.FilePath("Amorph1D.dat") + "\n").c_str());
+    Fatal(kCannotWriteStatus, ("# I can't write in " + folder.FilePath("Amorph1D.dat") + "\n").c_str());
   }
 }
 

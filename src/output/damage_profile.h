@@ -7,13 +7,11 @@
 
 #include <optional>
 
+#include "core/exit_status.h"
 #include "output/output_folder.h"
 #include "output/varhst.h"
 
 namespace morvex {
-
-// Exit status for a damage-model parameter the run cannot use.
-constexpr int kBadDamageParameterStatus = 611;
 
 struct DamageProfile {
   VarHst defects;          // atoms per cubic angstrom

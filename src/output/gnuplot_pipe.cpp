@@ -62,6 +62,8 @@ void WaitFor(pid_t pid, int* status) {
   const int error = errno;
   ssize_t ignored = write(reportFd, &error, sizeof(error));
   (void)ignored;
+  // The child of a fork: it must not flush the parent's buffers or tell its
+  // peers anything, so it leaves without the program's ending function.
   _exit(127);
 }
 

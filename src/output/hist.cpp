@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "output/output_folder.h"
 
 namespace morvex {
@@ -128,7 +129,7 @@ void Hist::SaveSplitDepths(const OutputFolder& folder, int index, int trajectori
   }
   line += "\n";
   if (!folder.Append(name, line)) {
-    Fatal(301, ("# ERROR, I can not write in " + folder.FilePath(name) + "\n").c_str());
+    Fatal(kCannotWriteStatus, ("# ERROR, I can not write in " + folder.FilePath(name) + "\n").c_str());
   }
 }
 
@@ -144,7 +145,7 @@ void Hist::SaveHisto(const OutputFolder& folder, int index, const std::string& n
   }
   const std::string file = "." + name + "_" + TwoDigits(index);
   if (!folder.Rewrite(file, out.str())) {
-    Fatal(301, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
+    Fatal(kCannotWriteStatus, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
 
@@ -159,7 +160,7 @@ void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& 
   }
   const std::string file = ".D_" + name + "_" + TwoDigits(index);
   if (!folder.Rewrite(file, out.str())) {
-    Fatal(301, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
+    Fatal(kCannotWriteStatus, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
 

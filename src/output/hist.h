@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
+
 namespace morvex {
 
 class OutputFolder;
 
 constexpr int kMaxZones = 20;
-// Exit status of a RareEvent the histograms cannot hold.
-constexpr int kSplittingZonesStatus = 402;
 // Bins of a profile; one more holds the records at exactly the largest value.
 constexpr int kHistBins = 100;
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "core/vector.h"
 
 namespace morvex {
@@ -14,8 +15,6 @@ namespace morvex {
 class OutputFolder;
 
 constexpr int kMapCells = 50;  // per axis
-// Exit status of a map without any ion weight.
-constexpr int kEmptyMapStatus = 403;
 // Three int32 cell counts, six double ranges and the cells as doubles.
 constexpr std::size_t kBinaryMapBytes = 3 * 4 + 6 * 8 + kMapCells * kMapCells * kMapCells * 8;
 

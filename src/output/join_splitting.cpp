@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "output/output_folder.h"
 #include "output/varhst.h"
 
@@ -117,7 +118,7 @@ void WriteJoined(const OutputFolder& folder, const std::string& file, const Prof
       << "# Next numbers are:\n"
       << "#  Depth(nm), Conc. (at/cm^3)\n";
   if (!folder.Rewrite(file, out.str())) {
-    Fatal(301, ("# Error: JoinSplitting, Can't create " + folder.FilePath(file) + "\n").c_str());
+    Fatal(kCannotWriteStatus, ("# Error: JoinSplitting, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
 

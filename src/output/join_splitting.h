@@ -7,10 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace morvex {
+#include "core/exit_status.h"
 
-// Exit status of a split dose whose last part is missing from the run.
-constexpr int kUnjoinableStatus = 406;
+namespace morvex {
 
 // One simulation of the run, as the join sees it.
 struct JoinedSimulation {

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "output/plot_window.h"
 
 namespace morvex {
-
-// Exit status of a profile file that a plot needs and cannot find.
-constexpr int kMissingPlotFileStatus = 300;
 
 // Which windows a run shows: the switches ShowHisto1D, REShow and ShowDamage.
 struct PlotSwitches {

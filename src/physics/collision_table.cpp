@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/table_file.h"
 
 namespace morvex {
@@ -63,9 +64,7 @@ void TC::Init(double z1, double z2, double W1, double W2, const char* /*densityF
   const long floats = static_cast<long>(rows) * kTableRow;
   table.reset(new (std::nothrow) float[floats > 0 ? floats : 1]);
   if (!table) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TC::Init, Can not allocate %ld bytes\n\n", floats * 4);
-    std::exit(302);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TC::Init, Can not allocate %ld bytes\n\n", floats * 4));
   }
   for (long k = 0; k < floats; ++k) table[k] = 1.0f;
   count = rows;
@@ -192,9 +191,7 @@ void TC::ComputeRow(int e) {
 void TC::SAVE_ASCII(const char* path, int rows) {
   TableFile file;
   if (!file.Open(path)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: TC::SAVE_ASCII, Can't open file %s\n", path);
-    std::exit(300);
+    Fatal(kCannotReadStatus, Formatted("# Error: TC::SAVE_ASCII, Can't open file %s\n", path));
   }
   char header[kTableHeaderBytes];
   char text[64];
@@ -211,11 +208,8 @@ void TC::SAVE_ASCII(const char* path, int rows) {
     }
   }
   if (!file.Commit()) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "# Error: TC::SAVE_ASCII, Can't write file %s: the table was not saved "
-                 "(check the free space and the rights of its folder)\n", path);
-    std::exit(301);
+    Fatal(kCannotWriteStatus, Formatted("# Error: TC::SAVE_ASCII, Can't write file %s: the table was not saved "
+                 "(check the free space and the rights of its folder)\n", path));
   }
 }
 

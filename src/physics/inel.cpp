@@ -8,6 +8,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
 
@@ -32,9 +33,6 @@ constexpr double kEnergyToBohrVelocity2 = 4.0028650643040303e-05;
 constexpr double kBohrVelocity = 2187690.0;  // m/s
 constexpr double kAngstrom = 1e-10;          // m
 constexpr double kJouleInEv = 6.241506363094028e+18;
-constexpr int kCannotWrite = 301;
-constexpr int kNoMemory = 302;
-constexpr int kBeyondTables = 504;
 constexpr int kPathSteps = 6;
 
 // Velocity in Bohr velocities of an atom of mass M (amu) and energy E (eV); 0 when E <= 0.
@@ -113,7 +111,7 @@ const double* Inel::Table(double Z1, double Z2) {
   MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
   if (Tables[ih][il] != nullptr) return Tables[ih][il];
   double* t = static_cast<double*>(std::malloc(sizeof(double) * kEntries));
-  if (t == nullptr) Fatal(kNoMemory, "# Error: Inel::FFF, No memory\n");
+  if (t == nullptr) Fatal(kNoMemoryStatus, "# Error: Inel::FFF, No memory\n");
   const std::string path = FileName(il, ih);
   bool complete = false;
   const bool opened = ReadBinaryTable(path, t, sizeof(double) * kEntries, complete);
@@ -125,9 +123,7 @@ const double* Inel::Table(double Z1, double Z2) {
     for (int i = 0; i < kEntries; ++i) t[i] = Friction(kFirstR + kRStep * i, zh, zl);
     std::cerr << kEntries << std::endl;
     if (!WriteBinaryTable(path, t, sizeof(double) * kEntries)) {
-      std::cout.flush();
-      std::cerr << "# Error: Inel::FFF, Can't write in " << path << std::endl;
-      std::exit(kCannotWrite);
+      Fatal(kCannotWriteStatus, "# Error: Inel::FFF, Can't write in " + std::string(path) + "\n");
     }
   }
   Tables[ih][il] = t;
@@ -186,7 +182,7 @@ void CheckFrictionSpecies() {
                   "# Error: Inel, the species %s has atomic number %d, beyond the local inelastic loss tables "
                   "(atomic numbers 1 to %d); use a lighter element or leave it out of the input\n",
                   s.SymbolText(), static_cast<int>(s.Z), Inel::kMaxZ - 1);
-    Fatal(kBeyondTables, message);
+    Fatal(kBeyondElectronicTables, message);
   }
 }
 

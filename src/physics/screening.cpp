@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
-#include "run/simulation.h"
 
 namespace morvex {
+
+short gSpecificPotentials[100][100];
 
 namespace {
 
@@ -104,12 +106,9 @@ void CheckRows(const char* path, int columns, const ScreeningRows& rows) {
   std::string why;
   const long line = UnusableRow(rows, columns, why);
   if (line < 0) return;
-  std::fflush(stdout);
-  std::fprintf(stderr,
-               "# Error: SSF::Init, the specific screening function %s has %s in row %ld: rows are r (angstrom, "
+  Fatal(kCannotReadStatus, Formatted("# Error: SSF::Init, the specific screening function %s has %s in row %ld: rows are r (angstrom, "
                "increasing), phi (the screening fraction, 0 to 1)%s; correct the file\n",
-               path, why.c_str(), line, columns == 3 ? " and dphi/dr (1/angstrom)" : "");
-  EndProcess(300);
+               path, why.c_str(), line, columns == 3 ? " and dphi/dr (1/angstrom)" : ""));
 }
 
 // Lower row of the interval used for radius r: rows k-1 and k with k searched
@@ -207,9 +206,7 @@ void SSF::InitFromFile(int Z1, int Z2) {
   ScreeningFileName(path, sizeof(path), Z1, Z2, "dat");
   ScreeningRows rows;
   if (!ReadRows(path, 3, rows) || rows.r.size() < 2) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: SSF::Init, I can't read the specific screening function %s\n", path);
-    EndProcess(300);
+    Fatal(kCannotReadStatus, Formatted("# Error: SSF::Init, I can't read the specific screening function %s\n", path));
   }
   CheckRows(path, 3, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {
@@ -225,9 +222,7 @@ void SSF::InitFromPhiFile(int Z1, int Z2) {
   ScreeningFileName(path, sizeof(path), Z1, Z2, "wopd");
   ScreeningRows rows;
   if (!ReadRows(path, 2, rows) || rows.r.size() < 2) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error, SSF::Init, I can't read the specific screening function %s\n", path);
-    EndProcess(300);
+    Fatal(kCannotReadStatus, Formatted("# Error, SSF::Init, I can't read the specific screening function %s\n", path));
   }
   CheckRows(path, 2, rows);
   for (int i = 0; i < kScreeningPoints; ++i) {

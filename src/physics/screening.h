@@ -29,6 +29,11 @@ double ScreeningLength(int Z1, int Z2);
 double ScreeningFunction(int type, double x);
 double ScreeningDerivative(int type, double x);
 
+// The screening chosen per pair of atomic numbers (projectile, target), both
+// 0..99; 0 is the universal function. Filled by the input's
+// SpecificPotential keyword.
+extern short gSpecificPotentials[100][100];
+
 // The entry of the per-pair table for projectile Z1 and target Z2 (0 outside 0..99).
 int PotentialType(int Z1, int Z2);
 

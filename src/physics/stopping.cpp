@@ -7,20 +7,21 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
-#include "run/implant_record.h"
 #include "target/layer_record.h"
 
 namespace morvex {
 
-// Owned by the run: the chosen models and the RS0 of the current layer.
-extern int gStoppingModel;
-extern int gIonizationModel;
-extern double gCurrentRS0;
+int gStoppingModel = 2;
+int gIonizationModel = 1;
+double gCurrentRS0 = 1.8;
+int gCurrentLayerIndex = 0;
 
 STP gSTP;
 
@@ -33,13 +34,6 @@ constexpr double kFermiWaveNumberTimesRs = 1.919158292678;
 constexpr double kChiSquaredPerRs = 0.1658591099016;
 constexpr double kEuler = 2.718281828;
 constexpr std::size_t kStoppingTableBytes = sizeof(double) * STP::kRows * STP::kColumns;
-// Exit statuses of table failures.
-constexpr int kCannotWrite = 301;
-constexpr int kNoMemory = 302;
-constexpr int kUnknownStoppingModel = 502;
-constexpr int kUnknownIonizationModel = 503;
-// Input that the tables cannot hold.
-constexpr int kBeyondTables = 504;
 
 double Clamped(double q) { return q < 0.0 ? 0.0 : q; }
 
@@ -136,7 +130,7 @@ const double* STP::Table(int z, int layer) {
                      "stopping.cpp");
   if (tables_[z][layer] != nullptr) return tables_[z][layer];
   double* t = static_cast<double*>(std::malloc(kStoppingTableBytes));
-  if (t == nullptr) Fatal(kNoMemory, "#Error: STP::Stopping, No memory\n");
+  if (t == nullptr) Fatal(kNoMemoryStatus, "#Error: STP::Stopping, No memory\n");
   const std::string path = FileName(z);
   bool complete = false;
   const bool opened = ReadBinaryTable(path, t, kStoppingTableBytes, complete);
@@ -152,9 +146,7 @@ const double* STP::Table(int z, int layer) {
     }
     std::cerr << std::endl;
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
-      std::cout.flush();
-      std::cerr << "# Error, STP::Stopping, Can't write in " << path << std::endl;
-      EndProcess(kCannotWrite);
+      Fatal(kCannotWriteStatus, "# Error, STP::Stopping, Can't write in " + std::string(path) + "\n");
     }
   }
   tables_[z][layer] = t;
@@ -181,21 +173,20 @@ template <class Entry, int N>
 int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, int status) {
   for (int i = 0; i < N; ++i)
     if (std::strcmp(name, entries[i].name) == 0) return i;
-  std::cout.flush();
-  std::cerr << "# The " << kind << " you can select are:\n";
-  for (int i = N - 1; i >= 0; --i) std::cerr << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
-  std::cerr.flush();
-  EndProcess(status);
+  std::ostringstream m;
+  m << "# The " << kind << " you can select are:\n";
+  for (int i = N - 1; i >= 0; --i) m << "# " << entries[i].name << "\n#  " << entries[i].description << "\n";
+  Fatal(status, m.str());
 }
 
 }  // namespace
 
 void SelectElectronicModels(char* stopping, char* ionization, int verbose) {
   RemoveReaderBlank(stopping);
-  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModel);
+  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModelStatus);
   if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[gStoppingModel].description << "\n";
   RemoveReaderBlank(ionization);
-  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModel);
+  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModelStatus);
   if (verbose)
     std::cout << " Using " << ionization << " as ionization. " << IonizationModels[gIonizationModel].description << "\n";
 }
@@ -208,16 +199,16 @@ void CheckStoppingSpecies() {
                   "# Error: STP, the species %s has atomic number %d, beyond the electronic stopping tables "
                   "(atomic numbers 0 to %d); use a lighter element or leave it out of the input\n",
                   s.SymbolText(), static_cast<int>(s.Z), STP::kMaxZ - 1);
-    Fatal(kBeyondTables, message);
+    Fatal(kBeyondElectronicTables, message);
   }
 }
 
-void MakeStoppingTables() {
+void MakeStoppingTables(const List<ImplantRecord>& simulations) {
   gSTP.FreeTables();
   const int layers = std::clamp(gLayerList.NumberOfElements(), 1, STP::kMaxLayers);
   const int savedLayer = gCurrentLayerIndex;
   const double savedRS0 = gCurrentRS0;
-  for (const ImplantRecord& entry : gSimulationList) {
+  for (const ImplantRecord& entry : simulations) {
     for (int p = 0; p < 10; ++p) {
       int species = entry.projectiles[p];
       if (p == 0 && species == 0) species = entry.implantedAtom;  // no list: the implanted atom

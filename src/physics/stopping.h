@@ -7,11 +7,18 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/list.h"
+#include "input/implant_record.h"
 
 namespace morvex {
 
-// Index of the layer the moving atom is in (owned by the run).
+// The electronic stopping of the moving atom: the chosen models (indexes of
+// StoppingModels and IonizationModels), the layer it is in and that layer's
+// one-electron radius RS0 (bohr). Set by the run as the atom enters a layer.
+extern int gStoppingModel;
+extern int gIonizationModel;
 extern int gCurrentLayerIndex;
+extern double gCurrentRS0;
 
 // A stopping model: force in eV/A at velocity v (Bohr velocities) and rs (bohr).
 using StoppingFunction = double (*)(double v, double Z1, double rs);
@@ -124,6 +131,6 @@ void CheckStoppingSpecies();
 
 // Makes (or reads) the stopping tables of every projectile species of every
 // simulation in every layer of the target, then frees them.
-void MakeStoppingTables();
+void MakeStoppingTables(const List<ImplantRecord>& simulations);
 
 }  // namespace morvex

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
 #include "physics/screening.h"
 #include "physics/table_file.h"
@@ -101,9 +103,7 @@ int TBL::LoadBinary(int i, int j, const char* name) {
   if (in == nullptr) return 0;
   auto* table = static_cast<double*>(std::malloc(kTableBytes));
   if (table == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes);
-    EndProcess(302);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::LoadBinary, I Can't Allocate %d bytes !!\n", kTableBytes));
   }
   char head[kTableHeaderBytes];
   const size_t headRead = std::fread(head, 1, kTableHeaderBytes, in);
@@ -144,9 +144,7 @@ int TBL::LoadASCII(int i, int j, const char* name) {
   }
   auto* table = static_cast<double*>(std::malloc(kTableBytes));
   if (table == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes);
-    EndProcess(302);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::LoadASCII, Can't allocate %d bytes !! \n\n", kTableBytes));
   }
   char head[kTableHeaderBytes];
   int values = 0;
@@ -201,9 +199,7 @@ bool TBL::StoreBinary(int i, int j, const char* name, int& error) {
 void TBL::SaveBinary(int i, int j, const char* name) {
   int error = 0;
   if (!StoreBinary(i, j, name, error)) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: TBL::SaveBinary\n");
-    EndProcess(301);
+    Fatal(kCannotWriteStatus, "# Error: TBL::SaveBinary\n");
   }
 }
 
@@ -265,9 +261,7 @@ const double* TBL::Generated(int i, int j) {
 const DeflectionTable* TBL::Deflections(int i, int j) {
   auto* d = new (std::nothrow) DeflectionTable;
   if (d == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable));
-    std::exit(302);
+    Fatal(kNoMemoryStatus, Formatted("\n# Error: TBL::Lookup, Can't allocate %zu bytes !!\n", sizeof(DeflectionTable)));
   }
   MakeDeflectionTable(tables[i - 1][j - 1], SpeciesAt(i).W, SpeciesAt(j).W, *d);
   deflections_[i - 1][j - 1] = d;
@@ -275,11 +269,11 @@ const DeflectionTable* TBL::Deflections(int i, int j) {
 }
 
 void TBL::BeyondTables(double E, double p, int ie, int ip) {
-  std::cout.flush();
-  std::cerr << "# Error: Maximum energy tabulated reached\n"
-            << "# E= " << E << " eV, p=" << p << " angstroms\n"
-            << "# nE= " << ie << ", np=" << ip << "\n";
-  EndProcess(407);
+  std::ostringstream m;
+  m << "# Error: Maximum energy tabulated reached\n"
+    << "# E= " << E << " eV, p=" << p << " angstroms\n"
+    << "# nE= " << ie << ", np=" << ip << "\n";
+  Fatal(kBeyondNuclearTables, m.str());
 }
 
 }  // namespace morvex

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <iostream>
 #include <optional>
+#include <sstream>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "run/simulation.h"
@@ -15,9 +17,6 @@
 namespace morvex {
 
 namespace {
-
-// Exit status of an atom between the surfaces in no layer.
-constexpr int kNoLayerStatus = 405;
 
 void AsMatrix(const CrystalFrame& R, double M[9]) {
   const Vector rows[3] = {R.X, R.Y, R.Z};
@@ -204,9 +203,9 @@ void Simulation::FollowLayer() {
   if (!LayerChangeNeeded(layerGeometry, layer, z)) return;
   const int index = FindLayer(gLayerList, z);
   if (index < 0) {
-    std::cout.flush();
-    std::cerr << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
-    std::exit(kNoLayerStatus);
+    std::ostringstream m;
+    m << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
+    Fatal(kNoLayerStatus, m.str());
   }
   EnterLayer(index);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/check.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "run/messages.h"
@@ -201,8 +202,12 @@ int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
 }  // namespace
 
 int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
-  if (transport.IsWorker()) return RunWorker(sim, transport, argc, argv);
-  return RunMaster(sim, argc, argv, transport, start);
+  // A fatal error in any subsystem ends the farm, not only this process.
+  SetFatalHook([&transport](int) { transport.StopPeersOnFailure(); });
+  const int status =
+      transport.IsWorker() ? RunWorker(sim, transport, argc, argv) : RunMaster(sim, argc, argv, transport, start);
+  SetFatalHook(nullptr);
+  return status;
 }
 
 int RunProgram(int argc, char** argv) {

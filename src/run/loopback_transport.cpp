@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/check.h"
+#include "core/exit_status.h"
+
 namespace morvex {
 
 MemoryBuffer& LoopbackTransport::Post(PeerId from, int tag) {
@@ -70,7 +73,10 @@ void LoopbackTransport::Stop(const std::vector<PeerId>& workers) {
 
 void LoopbackTransport::Abort(int status) {
   std::cout.flush();
-  std::exit(status);
+  EndProcess(status);
 }
+
+// The players live in this process and end with it.
+void LoopbackTransport::StopPeersOnFailure() { std::cout.flush(); }
 
 }  // namespace morvex

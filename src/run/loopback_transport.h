@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "run/transport.h"
 
 namespace morvex {
@@ -21,8 +22,6 @@ class LoopbackTransport final : public Transport {
   // order (a worker of a played master is kFirstWorker).
   static constexpr PeerId kMaster = 1;
   static constexpr PeerId kFirstWorker = 2;
-  // Status of a process that waits for a message no player will ever send.
-  static constexpr int kDeadlockStatus = 70;
 
   // The peers the caller plays.
   class Players {
@@ -70,6 +69,7 @@ class LoopbackTransport final : public Transport {
   void Stop(const std::vector<PeerId>& workers) override;
   void Finish() override { finished_ = true; }
   [[noreturn]] void Abort(int status) override;
+  void StopPeersOnFailure() override;
   std::string WorkerLog() const override { return "the test's log"; }
 
  private:

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/check.h"
+#include "core/exit_status.h"
 #include "run/pvm_daemon.h"
 
 // PVM's table of error texts, indexed by minus the code; the header does not
@@ -40,7 +42,9 @@ std::string PvmErrorText(int code) {
                "# Error: %s failed: %s (PVM code %d). The PVM daemon of this host has ended or no longer "
                "answers, so the farm cannot go on; start the run again.\n",
                call, PvmErrorText(code).c_str(), code);
-  std::exit(kPvmFailureStatus);
+  // The daemon is gone: no peer can be told any more.
+  SetFatalHook(nullptr);
+  EndProcess(kPvmFailureStatus);
 }
 
 // Asks PVM for a notice `noticeTag` holding `tid` when that task ends; for a
@@ -256,13 +260,28 @@ void PvmTransport::Stop(const std::vector<PeerId>& workers) {
   }
 }
 
-void PvmTransport::Finish() { pvm_exit(); }
+void PvmTransport::Finish() {
+  left_ = true;
+  pvm_exit();
+}
+
+void PvmTransport::Leave() {
+  left_ = true;
+  Stop(started_);
+  pvm_exit();
+}
 
 void PvmTransport::Abort(int status) {
   std::cout.flush();
-  Stop(started_);
-  pvm_exit();
-  std::exit(status);
+  if (!left_) Leave();
+  EndProcess(status);
+}
+
+void PvmTransport::StopPeersOnFailure() {
+  // Before the first start the process may not even be enrolled: nothing to tell.
+  if (left_ || started_.empty()) return;
+  std::cout.flush();
+  Leave();
 }
 
 std::string PvmTransport::WorkerLog() const {

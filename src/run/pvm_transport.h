@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "run/transport.h"
 
 namespace morvex {
-
-// Exit status of a process whose PVM daemon no longer answers.
-constexpr int kPvmFailureStatus = -3;
 
 // What the workers are started with: this program and its arguments.
 struct PvmTransportSetup {
@@ -41,14 +39,19 @@ class PvmTransport final : public Transport {
   void Stop(const std::vector<PeerId>& workers) override;
   void Finish() override;
   [[noreturn]] void Abort(int status) override;
+  void StopPeersOnFailure() override;
   std::string WorkerLog() const override;
 
  private:
+  // Stops the workers started and leaves the farm.
+  void Leave();
+
   std::string program_;
   std::vector<std::string> arguments_;
   PeerId parent_ = 0;
   bool environmentExported_ = false;
   std::vector<PeerId> started_;
+  bool left_ = false;  // the farm is left: no PVM call from here on
   std::unique_ptr<MessageBuffer> send_;  // packs into PVM's active send buffer
 };
 

@@ -7,12 +7,7 @@
 namespace morvex {
 
 int gProjectiles[10];
-short gSpecificPotentials[100][100];
-double gCurrentRS0 = 1.8;
 double gRS0Values[5];
-int gCurrentLayerIndex = 0;
-int gStoppingModel = 2;
-int gIonizationModel = 1;
 char gOutputDirectory[300];
 volatile int gInterrupted = 0;
 

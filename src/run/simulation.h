@@ -11,24 +11,16 @@
 #include "core/vector.h"
 #include "engine/scattering.h"
 #include "engine/target.h"
+#include "input/implant_record.h"
 #include "output/output_folder.h"
 #include "output/plots.h"
-#include "run/implant_record.h"
+#include "physics/stopping.h"
 #include "run/ion_line.h"
 #include "target/crystal.h"
 #include "target/layer_record.h"
+#include "target/layers.h"
 
 namespace morvex {
-
-// Depths that bound the target and the lengths of the partner search, angstrom.
-struct LayerGeometry {
-  double cellRange = 1.5;  // cells
-  double interactionRadius = 2.7155;
-  double ghiLimit = 0.1;
-  double simultaneousDistance = 0.5;
-  double BackSurface = 0.0;
-  double FrontSurface = 0.0;
-};
 
 class Simulation {
  public:
@@ -189,12 +181,7 @@ class Simulation {
 
 // Process-wide state besides the lists of species, layers and simulations.
 extern int gProjectiles[10];               // species indices of the current implant, 0 ends
-extern short gSpecificPotentials[100][100];  // screening choice per pair of atomic numbers
-extern double gCurrentRS0;
 extern double gRS0Values[5];
-extern int gCurrentLayerIndex;
-extern int gStoppingModel;
-extern int gIonizationModel;
 extern char gOutputDirectory[300];
 extern volatile int gInterrupted;
 

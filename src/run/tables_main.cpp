@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
   PrepareNuclearTables(sim);
   PrepareDensityTables(sim);
   MakeFrictionTables();
-  MakeStoppingTables();
+  MakeStoppingTables(gSimulationList);
 
   std::fprintf(stderr, "# Tables ready.\n");
   return 0;

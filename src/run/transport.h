@@ -96,6 +96,12 @@ class Transport {
   // process started, leaves the farm and ends the process with `status`.
   [[noreturn]] virtual void Abort(int status) = 0;
 
+  // A fatal error elsewhere in the program, which is about to end this
+  // process: stops the workers this process started, if any, and leaves the
+  // farm. The farm installs it as the fatal hook; nothing once the farm is
+  // left.
+  virtual void StopPeersOnFailure() = 0;
+
   // Where the workers' own messages end up, for a message to the user
   // ("the PVM log /tmp/pvml.0").
   virtual std::string WorkerLog() const = 0;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "core/check.h"
+#include "core/exit_status.h"
 #include "run/load_file.h"
 #include "run/messages.h"
 
@@ -28,9 +30,7 @@ void WorkerSet::Start() {
 void WorkerSet::StartFromLoad() {
   std::ifstream load("load");
   if (!load) {
-    std::cout.flush();
-    std::fprintf(stderr, "# ERROR, I can not open the file \"load\"\n");
-    std::exit(300);
+    Fatal(kCannotReadStatus, "# ERROR, I can not open the file \"load\"\n");
   }
   std::cout.flush();
   const std::vector<LoadPair> pairs = ReadLoadPairs(load, std::cerr);
@@ -58,7 +58,7 @@ void WorkerSet::StartFromLoad() {
   }
   std::cout << "# Total slaves started : " << started << "\n";
   std::cout.flush();
-  if (started <= 0) transport_.Abort(-1);
+  if (started <= 0) transport_.Abort(kNoWorkerStartedStatus);
   replacementsLeft_ = kReplacementsPerWorker * static_cast<int>(workers_.size());
 }
 

@@ -6,13 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/exit_status.h"
 #include "core/ranmar.h"
 #include "run/transport.h"
 
 namespace morvex {
-
-// Exit status when every worker has ended and none could take its place.
-constexpr int kNoWorkerLeftStatus = -2;
 
 // Replacements a simulation may start, per worker started from "load".
 constexpr int kReplacementsPerWorker = 2;

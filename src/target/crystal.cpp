@@ -7,6 +7,7 @@
 
 #include "core/check.h"
 #include "core/crystal_frame.h"
+#include "core/exit_status.h"
 #include "target/sign_source.h"
 #include "target/thermal.h"
 
@@ -77,10 +78,8 @@ int Crystal::MakeIt1(double x, double y, double z, int type, int firstSpecies, i
                      "crystal.cpp");
   const int s = ++SiteCount;
   if (s >= kMaxSites) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::MakeIt1, Maximum number of lattice sites reached %d %d\n", s,
-                 kMaxSites);
-    EndProcess(401);
+    Fatal(kTooManySitesStatus, Formatted("# Error: Crystal::MakeIt1, Maximum number of lattice sites reached %d %d\n", s,
+                 kMaxSites));
   }
   const int t = static_cast<int>(3 + 2 * CellRange) / 2;
   HalfCells[0] = HalfCells[1] = HalfCells[2] = t;
@@ -132,9 +131,7 @@ int Crystal::MakeCell(double a, double b, double c, double alpha, double beta, d
 void Crystal::MakeNeighbors(double x, double y, double z) {
   const int s = ++SiteCount;
   if (s >= kMaxSites) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::MakeNeighbors, Maximum number of lattice sites reached\n");
-    EndProcess(401);
+    Fatal(kTooManySitesStatus, "# Error: Crystal::MakeNeighbors, Maximum number of lattice sites reached\n");
   }
   const Vector centre(x * CellEdges.x, y * CellEdges.y, -z * CellEdges.z);
   const double reach =
@@ -160,9 +157,7 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
 int Crystal::ShowToXMol(const char* path) {
   std::FILE* f = std::fopen(path, "w");
   if (f == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "# Error: Crystal::ShowToXMol, Can not open the file %s\n", path);
-    EndProcess(300);
+    Fatal(kCannotReadStatus, Formatted("# Error: Crystal::ShowToXMol, Can not open the file %s\n", path));
   }
   RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "core/folder_prefix.h"
 
 namespace morvex {
@@ -19,9 +20,7 @@ void EDT1D::ReadTable(const char* name, int report) {
   const std::string path = std::string(DensityTablesDirectory()) + name;
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "\n# Error: EDT1D::ReadTable, File (1D) not found: %s\n", path.c_str());
-    EndProcess(300);
+    Fatal(kCannotReadStatus, Formatted("\n# Error: EDT1D::ReadTable, File (1D) not found: %s\n", path.c_str()));
   }
   int i = 0;
   for (; i < kMaxPairs; ++i) {
@@ -32,14 +31,11 @@ void EDT1D::ReadTable(const char* name, int report) {
     // nothing, and the cell density table infinite.
     if (!std::isfinite(radius) || !std::isfinite(rho) || (i > 0 && !(radius > r[i - 1]))) {
       std::fclose(f);
-      std::fflush(stdout);
-      std::fprintf(stderr,
-                   "\n# Error: EDT1D::ReadTable, %s pair %d (r = %g, rho = %g): %s; a radial density needs "
+      Fatal(kCannotReadStatus, Formatted("\n# Error: EDT1D::ReadTable, %s pair %d (r = %g, rho = %g): %s; a radial density needs "
                    "increasing r and positive finite rho: correct or regenerate the file\n",
                    path.c_str(), i + 1, radius, rho,
                    std::isfinite(radius) && std::isfinite(rho) ? "the radius does not increase"
-                                                               : "a value is not finite");
-      EndProcess(300);
+                                                               : "a value is not finite"));
     }
     r[i] = radius;
     lnRho[i] = std::log(rho);
@@ -47,12 +43,9 @@ void EDT1D::ReadTable(const char* name, int report) {
   std::fclose(f);
   ND = i - 1;
   if (ND < kMinPairs - 1) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "\n# Error: EDT1D::ReadTable, %s holds %d usable pairs (r, rho); a radial density "
+    Fatal(kCannotReadStatus, Formatted("\n# Error: EDT1D::ReadTable, %s holds %d usable pairs (r, rho); a radial density "
                  "needs at least %d with increasing r and positive rho: correct or regenerate the file\n",
-                 path.c_str(), i, kMinPairs);
-    EndProcess(300);
+                 path.c_str(), i, kMinPairs));
   }
   if (report) std::fprintf(stderr, "(%s) ND = %d\n", path.c_str(), ND);
 }

@@ -1,6 +1,7 @@
 #include "target/edt3d.h"
 
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "physics/table_file.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
@@ -139,8 +141,7 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   storage = std::shared_ptr<double[]>(static_cast<double*>(std::malloc(static_cast<size_t>(size))), std::free);
   data = storage.get();
   if (data == nullptr) {
-    std::perror("# No memory");
-    EndProcess(302);
+    Fatal(kNoMemoryStatus, Formatted("# No memory: %s\n", std::strerror(errno)));
   }
 }
 
@@ -335,12 +336,9 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uin
   std::fprintf(stderr, "# %g seconds\n", seconds);
   const long bad = FirstNonFinite(table);
   if (bad >= 0) {
-    std::fflush(stdout);
-    std::fprintf(stderr,
-                 "# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
+    Fatal(kCannotReadStatus, Formatted("# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "
                  "radial densities (N??.den) of this layer's atoms cannot be right; check them\n",
-                 name, bad);
-    EndProcess(300);
+                 name, bad));
   }
   const std::string path = std::string(DensityTablesDirectory()) + name;
   table.SaveBinTable3D(path.c_str(), key);

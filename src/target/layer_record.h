@@ -9,6 +9,10 @@
 
 namespace morvex {
 
+// Most layers of a target: the per-layer screening lengths and stopping
+// tables, and the input's per-layer lists, have five slots.
+constexpr int MAXLAYER = 5;
+
 enum LayerKind { CRYSTALLINE = 0, POLYCRYSTALLINE = 1, AMORPHOUS = 2 };
 
 struct LayerRecord {

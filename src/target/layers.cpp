@@ -10,7 +10,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
-#include "run/simulation.h"
+#include "core/exit_status.h"
 #include "target/crystal_site.h"
 
 namespace morvex {
@@ -24,9 +24,7 @@ constexpr int kFirstDensitySpecies = 1;
 constexpr int kLastDensitySpecies = 9;
 
 [[noreturn]] void RefuseLayers(const char* message) {
-  std::fflush(stdout);
-  std::fputs(message, stderr);
-  EndProcess(kLayerListStatus);
+  Fatal(kLayerListStatus, message);
 }
 
 // Refuses at start-up what the target cannot be built from.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/exit_status.h"
 #include "core/list.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
@@ -11,12 +12,15 @@
 
 namespace morvex {
 
-struct LayerGeometry;
-
-// Most layers of a target: the per-layer screening lengths and stopping tables have five slots.
-constexpr int MAXLAYER = 5;
-// Exit status of a layer list the target cannot be built from.
-constexpr int kLayerListStatus = 601;
+// Depths that bound the target and the lengths of the partner search, angstrom.
+struct LayerGeometry {
+  double cellRange = 1.5;  // cells
+  double interactionRadius = 2.7155;
+  double ghiLimit = 0.1;
+  double simultaneousDistance = 0.5;
+  double BackSurface = 0.0;
+  double FrontSurface = 0.0;
+};
 
 // Isolated-atom densities by species index (1 to 9 used), read when a layer needs them.
 extern EDT1D gIsolatedAtomDensity[11];

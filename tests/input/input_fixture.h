@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/atom.h"
+#include "input/implant_record.h"
 #include "input/input.h"
-#include "input/keywords.h"
-#include "run/implant_record.h"
+#include "run/keywords.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
 #include "target/layer_record.h"

@@ -1,8 +1,8 @@
-#include "input/keywords.h"
+#include "run/keywords.h"
 
 #include "core/atom.h"
+#include "input/implant_record.h"
 #include "output/damage_profile.h"
-#include "run/implant_record.h"
 #include "target/layer_record.h"
 
 namespace morvex {

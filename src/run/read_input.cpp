@@ -7,12 +7,12 @@
 #include <system_error>
 
 #include "core/check.h"
+#include "core/exit_status.h"
 #include "input/dose_splitting.h"
 #include "input/input.h"
-#include "input/input_errors.h"
-#include "input/keywords.h"
 #include "input/value_checks.h"
 #include "output/damage_profile.h"
+#include "run/keywords.h"
 #include "run/simulation.h"
 #include "target/thermal.h"
 
@@ -34,8 +34,7 @@ void MakeOutputDirectory(const char* inputFile) {
 
 void Simulation::ReadInput(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "# Error, I do not known the name of input file.\n");
-    EndProcess(kStatusCannotOpen);
+    Fatal(kStatusCannotOpen, "# Error, I do not known the name of input file.\n");
   }
   ImplantRecord implant;
   implant.implantedAtom = 1;
@@ -48,16 +47,13 @@ void Simulation::ReadInput(int argc, char** argv) {
     AtomList.Add(Species("Si", 28.086, 14, 519.0));
   }
   if (AtomList.NumberOfElements() > kMaxSpecies) {
-    std::fprintf(stderr, "Maximum number of atoms reached. Please recompile.\n");
-    EndProcess(kStatusTooManySpecies);
+    Fatal(kStatusTooManySpecies, "Maximum number of atoms reached. Please recompile.\n");
   }
   // The RS0 values and the stopping tables have one slot per layer.
   if (gLayerList.NumberOfElements() > MAXLAYER) {
-    std::fprintf(stderr,
-                 "# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
+    Fatal(kStatusTooManyLayers, Formatted("# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
                  "MAXLAYER = %d; merge layers or simulate the stack in parts\n",
-                 gLayerList.NumberOfElements(), gLayerList.NumberOfElements() - 1, MAXLAYER);
-    EndProcess(kStatusTooManyLayers);
+                 gLayerList.NumberOfElements(), gLayerList.NumberOfElements() - 1, MAXLAYER));
   }
 
   CheckKeywordValues(gSimulationList, gLayerList, gDamage.binWidth, AtomList.NumberOfElements());
@@ -68,8 +64,7 @@ void Simulation::ReadInput(int argc, char** argv) {
     } else if (ABC == Vector(1.0, 1.0, 0.0)) {
       FLAT = Vector(0.0, 0.0, 1.0);
     } else {
-      std::fprintf(stderr, "# Error: You must define de Y axe with FLAT token\n");
-      EndProcess(kStatusNoFlat);
+      Fatal(kStatusNoFlat, "# Error: You must define de Y axe with FLAT token\n");
     }
   }
 
@@ -78,11 +73,9 @@ void Simulation::ReadInput(int argc, char** argv) {
 
   SplitDoses(gSimulationList);
   if (gSimulationList.NumberOfElements() == 0) {
-    std::fprintf(stderr,
-                 "# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
+    Fatal(kStatusNoSimulation, Formatted("# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
                  "give a positive Dose or set DoseSplitting Off\n",
-                 implant.dose);
-    EndProcess(kStatusNoSimulation);
+                 implant.dose));
   }
 
   MakeOutputDirectory(argv[1]);

@@ -1,4 +1,4 @@
-#include "run/implant_record.h"
+#include "input/implant_record.h"
 
 #include <ostream>
 

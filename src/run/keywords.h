@@ -2,8 +2,8 @@
 // the member, record field or table it fills, in the order of the report.
 #pragma once
 
+#include "input/implant_record.h"
 #include "input/input.h"
-#include "run/implant_record.h"
 #include "run/simulation.h"
 
 namespace morvex {
