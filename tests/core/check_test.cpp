@@ -1,6 +1,7 @@
 #include "core/check.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -29,7 +30,9 @@ std::string ReadTrace() {
 class FatalHookDeathTest : public testing::Test {
  protected:
   void SetUp() override {
-    gTracePath = testing::TempDir() + "fatal_hook_trace";
+    // One file per test and process: ctest runs the tests of this suite side by side.
+    gTracePath = testing::TempDir() + "fatal_hook_trace_" +
+                 testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + std::to_string(getpid());
     std::remove(gTracePath.c_str());
   }
   void TearDown() override {
