@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "core/list.h"
 #include "core/vector.h"
@@ -33,10 +35,30 @@ class ReducedScreeningTable {
 
 extern const ReducedScreeningTable gReducedScreening;
 
+// Cube root of a positive normal x: a first guess from the exponent bits, then
+// three Halley steps (each triples the correct digits) to the last bits of a
+// double; other x go to the library.
+inline double CubeRoot(double x) {
+  if (!(x >= 1e-300 && x <= 1e300)) return std::cbrt(x);
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 0x2A9F7893782DA1CEull;
+  double y;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int i = 0; i < 3; ++i) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2.0 * x) / (2.0 * y3 + x);
+  }
+  return y;
+}
+
 // One electron radius (bohr) of an electron gas of density rho (electrons per A^3).
 inline double OneElectronRadius(double rho) {
-  return std::cbrt(0.23873241460667102 / rho) * 18897259885.789234 * 1e-10;
+  return CubeRoot(0.23873241460667102 / rho) * 18897259885.789234 * 1e-10;
 }
+
+// Most lattice atoms whose screened field can reach a path; with more, all are summed.
+constexpr int kMaxFieldAtoms = 32;
 
 // The loss (eV) along the path from P0 along the unit d over L angstrom of an atom
 // (Z1, M1) with energy E0 at the start, for any callable density(const Vector&).
@@ -59,14 +81,45 @@ double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector
   const bool nearField = Z2 != 0.0 && !nearAtoms.Empty();
   const Vector step = d * s;
   const double change = (E1 - E0) / kPathLossPoints;
+
+  // The screening table ends at (kPoints - 2) / kPointsPerUnit screening
+  // lengths: an atom farther than that from every point of the path adds
+  // exactly nothing, so only the others are summed.
+  const Vector* field[kMaxFieldAtoms];
+  int fieldAtoms = 0;
+  bool allAtoms = false;
+  if (nearField) {
+    const double reach = a * (ReducedScreeningTable::kPoints - 2) / ReducedScreeningTable::kPointsPerUnit;
+    const double reach2 = reach * reach * (1.0 + 1e-9);
+    const double last = s * (kPathLossPoints - 1);
+    for (const Vector& q : nearAtoms) {
+      const Vector w = q - P0;
+      const double t = std::fmin(std::fmax(Dot(w, d), 0.0), last);
+      if ((w - t * d).Norm2() > reach2) continue;
+      if (fieldAtoms == kMaxFieldAtoms) {
+        allAtoms = true;
+        break;
+      }
+      field[fieldAtoms++] = &q;
+    }
+  }
+
+  const double* stopping = gSTP.TableFor(Z1);
   Vector P = P0;
   double Ssum = 0.0;
   for (int n = 0; n < kPathLossPoints; ++n, P += step) {
     double U = 0.0;
     if (nearField) {
-      for (const Vector& q : nearAtoms) {
-        const double r = (q - P).Norm();
-        U += gReducedScreening(r / a) / r;
+      if (allAtoms) {
+        for (const Vector& q : nearAtoms) {
+          const double r = (q - P).Norm();
+          U += gReducedScreening(r / a) / r;
+        }
+      } else {
+        for (int i = 0; i < fieldAtoms; ++i) {
+          const double r = (*field[i] - P).Norm();
+          U += gReducedScreening(r / a) / r;
+        }
       }
       U *= K;
     }
@@ -74,7 +127,7 @@ double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector
     if (!(Ek >= 0.0)) continue;
     const double rho = density(P);
     if (!(rho > 0.0)) continue;
-    Ssum += gSTP.Stopping(std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
+    Ssum += STP::Interpolate(stopping, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
   }
   return s * Ssum;
 }

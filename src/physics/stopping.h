@@ -82,13 +82,21 @@ class STP {
 
   // Stopping force (eV/A) of projectile Z1 in the current layer, for the chosen
   // models and the layer's RS0; makes or reads the table on first use.
-  double Stopping(double v, double Z1, double rs) {
+  double Stopping(double v, double Z1, double rs) { return Interpolate(TableFor(Z1), v, Z1, rs); }
+
+  // The table of projectile Z1 in the current layer, made or read on first use.
+  const double* TableFor(double Z1) {
     const int z = static_cast<int>(Z1);
     const int layer = gCurrentLayerIndex;
     MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers,
                        "0 <= Z1 < 104 && 0 <= layer < 5", "stopping.h");
     const double* t = tables_[z][layer];
-    if (t == nullptr) t = Table(z, layer);
+    return t != nullptr ? t : Table(z, layer);
+  }
+
+  // The stopping force from the table `t` of projectile Z1; outside the
+  // table, the chosen model itself.
+  static double Interpolate(const double* t, double v, double Z1, double rs) {
     const int i = static_cast<int>(rs * 50.0);
     const int j = static_cast<int>(v * 500.0);
     if (i < kRows - 1 && j < kColumns - 1) {

@@ -8,7 +8,6 @@
 #include "core/check.h"
 #include "core/crystal_frame.h"
 #include "core/exit_status.h"
-#include "target/sign_source.h"
 #include "target/thermal.h"
 
 namespace morvex {
@@ -22,11 +21,11 @@ constexpr double kHalfDiagonal = 0.8660254037844386;
 constexpr double kFar = 4096.0;
 // Displaced atoms this close to the moving atom (angstrom) enter the near list.
 constexpr double kNearRadius = 3.0;
-// Threshold of rand() that makes a thermal displacement negative (about RAND_MAX / 2).
-constexpr int kNegativeSign = 1073741823;
-
-// The signs of the thermal displacements: the C library's unseeded rand() sequence.
-SignSource gSigns;
+constexpr double kSqrt3 = 1.7320508075688772;
+// A 24-bit draw: the upper 11 bits index the 2048 quantiles, bit 12 is the sign.
+constexpr int kGaussIndexShift = 13;
+constexpr int32_t kSignBit = 1 << 12;
+static_assert(kGaussEntries == 1 << (24 - kGaussIndexShift), "the quantile index takes the upper bits");
 
 // Fractional offsets of the atoms a lattice type adds to the corner atom.
 struct Offsets {
@@ -198,6 +197,40 @@ void Crystal::ResetOrientation() {
   }
 }
 
+namespace {
+
+// Largest length (angstrom) of a thermal displacement of a site, with a
+// margin for rounding: each axis takes at most the largest table entry.
+inline double DisplacementBound(const LatticeAtom& site) {
+  const double amplitude = std::max(ThermalAmplitude[site.Element1], ThermalAmplitude[site.Element2]);
+  return kSqrt3 * GaussTable[kGaussEntries - 1] * amplitude * (1.0 + 1e-9) + 1e-12;
+}
+
+// One axis of a thermal displacement from one 24-bit draw: its upper 11 bits
+// pick the quantile (as trunc(u * 2048) of the uniform would), the bit below
+// them the sign.
+inline double AxisDisplacement(RanmarState& rng, double amplitude) {
+  const int32_t v = UniformInt(rng);
+  const double g = GaussTable[v >> kGaussIndexShift] * amplitude;
+  return (v & kSignBit) != 0 ? -g : g;
+}
+
+}  // namespace
+
+LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng) {
+  // A pure site needs no draw for its species.
+  int species = site.Element1;
+  if (site.Fraction < 1.0 && site.Fraction <= Uniform(rng)) species = site.Element2;
+  const double amplitude = ThermalAmplitude[species];
+  LatticeAtom displaced = site;
+  displaced.Element = static_cast<uint8_t>(species);
+  const double gx = AxisDisplacement(rng, amplitude);
+  const double gy = AxisDisplacement(rng, amplitude);
+  const double gz = AxisDisplacement(rng, amplitude);
+  displaced.Position = site.Position + Vector(gx, gy, gz);
+  return displaced;
+}
+
 int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarState& rng, double zFront,
                           double zBack, List<Vector>& nearAtoms) {
   double dMin = kFar;     // path distance of the nearest partner
@@ -206,6 +239,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
   double ghiMiss = kFar;  // path distance of the closest miss
   b2 = kFar;
   LatticeAtom miss;
+  int missIndex = -1;
 
   RequireAtoms(Atoms);
   const double oldGhi = atom.Ghi + kLatticeTolerance;
@@ -213,19 +247,31 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
   const Vector R = atom.Position;
   const Vector d = atom.Dir;
   const Vector origin = atom.Abs - R;
+  const double radius = std::sqrt(InteractionRadius2[1]);
   nearAtoms.Clear();
 
+  // Thermal displacements are drawn only for the sites that, displaced by
+  // at most their bound, could come within kNearRadius of the atom or enter
+  // the interaction cylinder ahead of it; no other site can be a partner or
+  // a near atom, and each site's displacement is independent of the others.
+  auto mayMatter = [&](const LatticeAtom& site, double p0, double r02) {
+    const double D = DisplacementBound(site);
+    if (r02 <= (kNearRadius + D) * (kNearRadius + D)) return true;
+    if (p0 <= oldGhi - D) return false;
+    const double reach = radius + D;
+    return r02 - p0 * p0 < reach * reach;
+  };
+
+  int index = -1;
   for (const LatticeAtom& site : Atoms) {
-    // Draws in a fixed order: species, then the displacement along x, y, z.
-    const double u = Uniform(rng);
-    const int species = site.Fraction <= u ? site.Element2 : site.Element1;
-    const double amplitude = ThermalAmplitude[species];
-    double g[3];
-    for (double& gi : g) {
-      gi = GaussTable[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
-      if (gSigns.Next() < kNegativeSign) gi = -gi;
-    }
-    const Vector P = site.Position + Vector(g[0], g[1], g[2]);
+    ++index;
+    const Vector v0 = site.Position - R;
+    const double p0 = Dot(v0, d);
+    const double r02 = v0.Norm2();
+    if (!mayMatter(site, p0, r02)) continue;
+    const LatticeAtom displaced = Displaced(site, rng);
+    const Vector& P = displaced.Position;
+    const int species = displaced.Element;
     const Vector v = P - R;
     const double r2 = v.Norm2();
     if (std::sqrt(r2) <= kNearRadius) nearAtoms.Add(P + origin);
@@ -237,9 +283,8 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
       if (bb < b2) {
         b2 = bb;
         ghiMiss = p;
-        miss = site;
-        miss.Element = static_cast<uint8_t>(species);
-        miss.Position = P;
+        miss = displaced;
+        missIndex = index;
       }
       continue;
     }
@@ -249,9 +294,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
       window = p + SimultaneousDistance;
       dMin = p;
       b2First = bb;
-      Current = site;
-      Current.Element = static_cast<uint8_t>(species);
-      Current.Position = P;
+      Current = displaced;
     }
     Atom partner(site);
     partner.Element = static_cast<uint8_t>(species);
@@ -262,6 +305,32 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
   }
 
   if (partners.NumberOfElements() == 0) {
+    // The closest miss ahead among the sites not drawn yet: only those whose
+    // bound lets them come closer to the path than the best so far are drawn.
+    index = -1;
+    for (const LatticeAtom& site : Atoms) {
+      ++index;
+      const Vector v0 = site.Position - R;
+      const double p0 = Dot(v0, d);
+      const double r02 = v0.Norm2();
+      if (mayMatter(site, p0, r02)) continue;
+      const double D = DisplacementBound(site);
+      if (p0 <= oldGhi - D) continue;
+      const double b0 = std::sqrt(std::max(0.0, r02 - p0 * p0)) - D;
+      if (b0 > 0.0 && b0 * b0 > b2) continue;
+      const LatticeAtom displaced = Displaced(site, rng);
+      const Vector v = displaced.Position - R;
+      const double p = Dot(v, d);
+      if (!(oldGhi < p)) continue;
+      const double bb = v.Norm2() - p * p;
+      if (bb < InteractionRadius2[1]) continue;
+      if (bb < b2 || (bb == b2 && index < missIndex)) {
+        b2 = bb;
+        ghiMiss = p;
+        miss = displaced;
+        missIndex = index;
+      }
+    }
     if (ghiMiss == kFar) ghiMiss = GhiLimit;
     atom.Ghi = ghiMiss;
     Current = miss;

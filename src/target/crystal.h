@@ -87,6 +87,9 @@ class Crystal {
   List<LatticeAtom> Neighbours[kMaxSites];
 
  private:
+  // The site thermally displaced: its species drawn for an alloy site, then
+  // one draw per axis.
+  static LatticeAtom Displaced(const LatticeAtom& site, RanmarState& rng);
   void StoreParameters(double cellRange, double interactionRadius, const Vector& cellEdges,
                        double ghiLimit, double simultaneousDistance);
 };

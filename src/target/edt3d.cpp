@@ -111,20 +111,15 @@ void ReleaseData(EDT& t) {
   t.data = nullptr;
 }
 
-// Folds a coordinate into [0, L] from the corner of the box.
-inline double Fold(double x, double L) {
-  double u = x + L / 2;
-  const double q = u / L;
-  if (u >= 0) u = L * (q - std::trunc(q));
-  else u = L - L * (std::trunc(q) - q);
-  return u;
-}
-
-// Lower grid index of the interpolation cell and the fraction within it.
-inline int GridCell(double u, double L, int n, double& fraction) {
-  const double g = u * n / L;
-  int i = static_cast<int>(std::trunc((u - L / 2) * n / L + (n / 2)));
-  if (i < 0) i = 0;
+// Grid coordinate (in grid steps from the corner of the box, periodic in the
+// cell) of a coordinate x; the lower index of its interpolation cell and the
+// fraction within it. The last cell extends to the box's far edge.
+inline int GridCell(double x, double halfL, double inverseL, int n, double& fraction) {
+  double q = (x + halfL) * inverseL;  // cells from the corner
+  double whole = static_cast<double>(static_cast<int64_t>(q));
+  if (whole > q) whole -= 1.0;
+  const double g = (q - whole) * n;
+  int i = static_cast<int>(g);
   if (i > n - 2) i = n - 2;
   fraction = g - i;
   return i;
@@ -134,6 +129,7 @@ inline int GridCell(double u, double L, int n, double& fraction) {
 
 void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   Lx = lx; Ly = ly; Lz = lz;
+  InverseL[0] = 1.0 / lx; InverseL[1] = 1.0 / ly; InverseL[2] = 1.0 / lz;
   N1 = n1; N2 = n2; N3 = n3;
   stride1 = n2 * n3;
   stride2 = n3;
@@ -285,15 +281,20 @@ bool EDT::SaveBinTable3D(const char* path, std::uint64_t key) const {
 double EDT::Density(double x, double y, double z) const {
   if (data == nullptr) return 0.0;
   double fx, fy, fz;
-  const int i = GridCell(Fold(x, Lx), Lx, N1, fx);
-  const int j = GridCell(Fold(y, Ly), Ly, N2, fy);
-  const int k = GridCell(Fold(z, Lz), Lz, N3, fz);
+  const int i = GridCell(x, 0.5 * Lx, InverseL[0], N1, fx);
+  const int j = GridCell(y, 0.5 * Ly, InverseL[1], N2, fy);
+  const int k = GridCell(z, 0.5 * Lz, InverseL[2], N3, fz);
   const double* p = data + i * stride1 + j * stride2 + k;
   double v[8] = {p[0],           p[1],           p[stride2],           p[stride2 + 1],
                  p[stride1],     p[stride1 + 1], p[stride1 + stride2], p[stride1 + stride2 + 1]};
-  double largest = v[0];
-  for (double w : v) largest = w > largest ? w : largest;
-  for (double& w : v) if (!(w > 0.0)) w = largest;
+  // A corner without a positive density takes the largest of the eight.
+  bool positive = true;
+  for (double w : v) positive &= w > 0.0;
+  if (!positive) {
+    double largest = v[0];
+    for (double w : v) largest = w > largest ? w : largest;
+    for (double& w : v) if (!(w > 0.0)) w = largest;
+  }
   // v[a * 4 + b * 2 + c] is the value at (i + a, j + b, k + c).
   const double c00 = v[0] + (v[4] - v[0]) * fx;
   const double c01 = v[1] + (v[5] - v[1]) * fx;

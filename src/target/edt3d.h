@@ -57,6 +57,7 @@ class EDT {
 
   double Lx = 0.0, Ly = 0.0, Lz = 0.0;  // angstrom
   int N1 = 0, N2 = 0, N3 = 0;
+  double InverseL[3] = {0.0, 0.0, 0.0};  // 1 / Lx, 1 / Ly, 1 / Lz, per angstrom
   // Shared by the table and its copies (a crystal copy reads the layer's
   // table); freed with the last of them. `data` is the raw view the lookup reads.
   std::shared_ptr<double[]> storage;

@@ -2,6 +2,7 @@
 // the working set, the limits, and the partner search with its thermal draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -225,12 +226,11 @@ TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   }
 }
 
-TEST(FindPartnersTest, DrawsFourNumbersPerLatticeAtomAndFillsNearAtoms) {
+TEST(FindPartnersTest, FillsNearAtomsWithAbsolutePositions) {
   UseSilicon(300);
   Crystal c = Diamond();
-  RanmarState rng, reference;
+  RanmarState rng;
   Seed(rng, 11, 22);
-  Seed(reference, 11, 22);
   List<Atom> partners;
   List<Vector> near;
   near.Add(Vector(9, 9, 9));  // emptied by the search
@@ -239,13 +239,108 @@ TEST(FindPartnersTest, DrawsFourNumbersPerLatticeAtomAndFillsNearAtoms) {
   a.Abs = a.Position + shift;
   double b2;
   c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
-  for (int n = 0; n < 4 * 87; ++n) Uniform(reference);
-  EXPECT_EQ(Uniform(rng), Uniform(reference));
   // Within 3 A of (-0.5, 0, 0): the origin atom and its four bonded neighbours
   // (2.10 and 2.67 A); the next atoms lie beyond 3.5 A. Vibrations stay below 0.22 A.
   ASSERT_EQ(near.NumberOfElements(), 5);
   for (const Vector& p : near) EXPECT_LE((p - a.Abs).Norm(), 3.0);
   EXPECT_LT((near.Begin() - shift).Norm(), 0.4);
+}
+
+// What one partner search finds, for comparing two ways of making it.
+struct SearchOutcome {
+  double partners = 0, nearAtoms = 0, b2 = 0, ghi = 0;
+};
+
+// The search written out plainly: every atom of the working set displaced,
+// then the nearest atom ahead within the cylinder and those that collide with
+// it; without partners, the closest miss ahead.
+SearchOutcome EagerSearch(const Crystal& c, const Atom& a, RanmarState& rng) {
+  const double amplitude = ThermalAmplitude[1];
+  const double oldGhi = a.Ghi + kLatticeTolerance;
+  const double radius2 = c.InteractionRadius * c.InteractionRadius;
+  std::vector<double> p, bb;
+  SearchOutcome out;
+  double missB2 = 1e300, missGhi = c.GhiLimit;
+  for (const LatticeAtom& site : c.Atoms) {
+    Vector g;
+    for (double* axis : {&g.x, &g.y, &g.z}) {
+      *axis = GaussTable[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
+      if (Uniform(rng) < 0.5) *axis = -*axis;
+    }
+    const Vector v = site.Position + g - a.Position;
+    if (v.Norm() <= 3.0) out.nearAtoms += 1;
+    const double along = Dot(v, a.Dir);
+    if (along <= oldGhi) continue;
+    const double b = v.Norm2() - along * along;
+    if (b < radius2) {
+      p.push_back(along);
+      bb.push_back(b);
+    } else if (b < missB2) {
+      missB2 = b;
+      missGhi = along;
+    }
+  }
+  if (p.empty()) {
+    out.ghi = missGhi;
+    return out;
+  }
+  const size_t first = std::min_element(p.begin(), p.end()) - p.begin();
+  out.b2 = bb[first];
+  for (size_t i = 0; i < p.size(); ++i) {
+    const double behind = p[i] - p[first];
+    const double limit = radius2 - behind * behind;
+    if (behind <= 0 || (behind <= c.SimultaneousDistance && bb[i] <= limit && bb[first] <= limit)) {
+      out.partners += 1;
+      out.b2 = std::min(out.b2, bb[i]);
+    }
+  }
+  return out;
+}
+
+// The search draws displacements only for the atoms that can matter: what it
+// finds must follow the same law as displacing every atom.
+TEST(FindPartnersTest, SameOutcomesAsDisplacingEveryAtom) {
+  UseSilicon(300);
+  // A working set reaching 14.7 A searched with a 1.5 A radius, so that paths
+  // along the <110> channel end in misses.
+  Crystal c = Diamond(10.0, 1.5);
+  RanmarState rng, eager, paths;
+  Seed(rng, 31, 41);
+  Seed(eager, 59, 26);
+  Seed(paths, 53, 58);
+  List<Atom> partners;
+  List<Vector> near;
+  std::vector<double> lazyValues[4], eagerValues[4];
+  for (int n = 0; n < 20000; ++n) {
+    // Half the paths start near the origin atom in a random direction, half
+    // near the centre of the <110> channel, nearly along it.
+    Vector start(2.0 * Uniform(paths) - 1.0, 2.0 * Uniform(paths) - 1.0, 2.0 * Uniform(paths) - 1.0);
+    Vector dir;
+    if (n % 2 == 0) {
+      CrystalFrame f;
+      RandomRotation(paths, f);
+      dir = f.Z;
+    } else {
+      start = Vector(0, 0, 3 * kA / 8) + 0.4 * start;
+      dir = Vector(1 + 0.1 * Uniform(paths), 1 + 0.1 * Uniform(paths), 0.1 * Uniform(paths) - 0.05);
+    }
+    Atom a = Mover(start, dir, 0.1 + kLatticeTolerance);
+    double b2;
+    const int found = c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    partners.Clear();
+    const SearchOutcome e = EagerSearch(c, Mover(start, dir, 0.1 + kLatticeTolerance), eager);
+    lazyValues[0].push_back(found);
+    lazyValues[1].push_back(near.NumberOfElements());
+    (found > 0 ? lazyValues[2] : lazyValues[3]).push_back(found > 0 ? b2 : a.Ghi);
+    eagerValues[0].push_back(e.partners);
+    eagerValues[1].push_back(e.nearAtoms);
+    (e.partners > 0 ? eagerValues[2] : eagerValues[3]).push_back(e.partners > 0 ? e.b2 : e.ghi);
+  }
+  const char* what[4] = {"partners", "near atoms", "b2 of a collision", "Ghi of a miss"};
+  for (int k = 0; k < 4; ++k) {
+    const MeanAndError l = Statistics(lazyValues[k]), r = Statistics(eagerValues[k]);
+    EXPECT_NEAR(l.mean, r.mean, 4 * std::hypot(l.error, r.error)) << what[k];
+  }
 }
 
 TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
