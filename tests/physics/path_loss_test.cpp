@@ -124,6 +124,34 @@ TEST_F(PathLossTest, NearAtomsLowerTheKineticEnergyOfACollisionOnly) {
             PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
 }
 
+// Atoms beyond the screening table's reach from every point of the path (here
+// 0.72 A and more beside it, or 0.8 A beyond its last point) change nothing.
+TEST_F(PathLossTest, AtomsOutOfTheScreenedRangeAddNothing) {
+  const double Z1 = 5.0, M1 = 10.8, Z2 = 14.0, E0 = 3000.0, L = 1.0;
+  const Vector side = Cross(d, Vector(1.0, 0.0, 0.0)).Normalized();
+  List<Vector> near, more;
+  near.Add(P0 + d * 0.4 + side * 0.3);
+  more.Add(P0 + d * 0.4 + side * 0.3);
+  for (int k = 0; k < 40; ++k) more.Add(P0 + d * (0.025 * k) - side * 0.72);
+  more.Add(P0 + d * 1.8);
+  more.Add(P0 - d * 0.75);
+  const auto loss = [&](const List<Vector>& atoms) {
+    return PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, atoms);
+  };
+  EXPECT_EQ(loss(more), loss(near));
+  EXPECT_LT(loss(near), loss(none));  // the one within reach does lower the kinetic energy
+}
+
+// The cube root of the one-electron radius agrees with the library's to the
+// last bits over the densities of any table, and hands other values to it.
+TEST(CubeRootTest, AgreesWithTheLibrary) {
+  double worst = 0.0;
+  for (double x = 1e-12; x < 1e12; x *= 1.0137) worst = std::max(worst, std::fabs(CubeRoot(x) / std::cbrt(x) - 1.0));
+  EXPECT_LT(worst, 1e-15);
+  for (double x : {0.0, 1e-310, 1e305, HUGE_VAL}) EXPECT_EQ(CubeRoot(x), std::cbrt(x)) << x;
+  EXPECT_TRUE(std::isnan(CubeRoot(NAN)));
+}
+
 TEST_F(PathLossTest, ThirtyPointsFromTheStartNoneAtTheEnd) {
   const double L = 0.7, s = L / 30.0, E = 5e3;
   const Vector dx(1.0, 0.0, 0.0);
