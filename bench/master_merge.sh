@@ -1,15 +1,17 @@
 #!/bin/bash
 # The master's own cost: a farm of two workers whose ions stop at once (5 eV
 # boron), so the time is the protocol and the master's merge and output.
-# Prints batches per second and the master's peak memory for each run, and
+# Prints ions per second and the master's peak memory for each run, and
 # the memory per ion between the two sizes.
-#   bench/master_merge.sh [IONS_SMALL] [IONS_LARGE] [REINTERVAL]
+#   bench/master_merge.sh [IONS_SMALL] [IONS_LARGE] [REINTERVAL] [IONS_PER_BATCH] [MORVEX]
 # Needs a build in build/ and PVM (tools/install-dependencies.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 small=${1:-10000}
 large=${2:-100000}
 interval=${3:-100}
+per_batch=${4:-1}
+morvex=${5:-$root/build/morvex}
 . "$root/tools/env.sh"
 work=$(mktemp -d)
 trap 'PVM_TMP=$work/pvm sh -c "echo halt | pvm" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -26,14 +28,15 @@ ENERGY 5
 NumberOfImplants IONS
 REThreshold $interval
 REInterval $interval
+IonsPerBatch $per_batch
 INPUT
-  (cd "$work" && /usr/bin/time -f "%e %M" -o "$work/time" "$root/build/morvex" in.txt >/dev/null 2>&1)
+  (cd "$work" && /usr/bin/time -f "%e %M" -o "$work/time" "$morvex" in.txt >/dev/null 2>&1)
   cat "$work/time"
 }
 
 run 10 >/dev/null   # tables and daemon warm
 read -r s1 m1 < <(run "$small")
 read -r s2 m2 < <(run "$large")
-echo "ions=$small REInterval=$interval wall_s=$s1 batches_per_s=$(awk "BEGIN{print int($small / $s1)}") peak_kB=$m1"
-echo "ions=$large REInterval=$interval wall_s=$s2 batches_per_s=$(awk "BEGIN{print int($large / $s2)}") peak_kB=$m2"
+echo "ions=$small REInterval=$interval IonsPerBatch=$per_batch wall_s=$s1 ions_per_s=$(awk "BEGIN{print int($small / $s1)}") peak_kB=$m1"
+echo "ions=$large REInterval=$interval IonsPerBatch=$per_batch wall_s=$s2 ions_per_s=$(awk "BEGIN{print int($large / $s2)}") peak_kB=$m2"
 echo "master bytes per ion: $(awk "BEGIN{print int(($m2 - $m1) * 1024 / ($large - $small))}")"

@@ -8,6 +8,7 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
+#include "core/number_format.h"
 #include "output/output_folder.h"
 
 namespace morvex {
@@ -180,29 +181,47 @@ void Hist::SaveHisto(const OutputFolder& folder, int index, const std::string& n
                      unsigned int done, unsigned int requested) const {
   double factor = ConcentrationFactor(dose, realIons, maxDepth);
   if (fullDose == 0 && requested != 0) factor *= static_cast<double>(done) / requested;
-  std::ostringstream out;
-  out << "# " << done << " " << realIons << " " << records.size() << " " << factor * outside << "\n";
+  // Numbers as a stream writes them by default ("%g"), written at every output point.
+  std::string out = "# ";
+  AppendUnsigned(out, done);
+  out += ' ';
+  AppendGeneral(out, realIons, 6);
+  out += ' ';
+  AppendUnsigned(out, records.size());
+  out += ' ';
+  AppendGeneral(out, factor * outside, 6);
+  out += '\n';
   for (int k = 0; k < kHistBins; ++k) {
-    out << k * maxDepth * 0.01 * kNmPerAngstrom << " " << factor * depthHist[k] << " "
-        << (depthHist[k] - errorHist[k]) * factor << " " << (depthHist[k] + errorHist[k]) * factor << "\n";
+    AppendGeneral(out, k * maxDepth * 0.01 * kNmPerAngstrom, 6);
+    out += ' ';
+    AppendGeneral(out, factor * depthHist[k], 6);
+    out += ' ';
+    AppendGeneral(out, (depthHist[k] - errorHist[k]) * factor, 6);
+    out += ' ';
+    AppendGeneral(out, (depthHist[k] + errorHist[k]) * factor, 6);
+    out += '\n';
   }
   const std::string file = "." + name + "_" + TwoDigits(index);
-  if (!folder.Rewrite(file, out.str())) {
+  if (!folder.Rewrite(file, out)) {
     Fatal(kCannotWriteStatus, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
 
 void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& name) const {
   const double factor = ConcentrationFactor(dose, realIons, maxDistance);
-  std::ostringstream out;
-  out << "#  Real ions = NumberOfImplants*EffectiveWeigth, Virtual ions\n";
-  out << "# " << realIons << " " << records.size() << "\n";
-  out << "#  Distance_travelled(nm), Conc. (at/cm^3\n";
+  std::string out = "#  Real ions = NumberOfImplants*EffectiveWeigth, Virtual ions\n# ";
+  AppendGeneral(out, realIons, 6);
+  out += ' ';
+  AppendUnsigned(out, records.size());
+  out += "\n#  Distance_travelled(nm), Conc. (at/cm^3\n";
   for (int k = 0; k < kHistBins; ++k) {
-    out << k * maxDistance * 0.01 * kNmPerAngstrom << " " << factor * distanceHist[k] << "\n";
+    AppendGeneral(out, k * maxDistance * 0.01 * kNmPerAngstrom, 6);
+    out += ' ';
+    AppendGeneral(out, factor * distanceHist[k], 6);
+    out += '\n';
   }
   const std::string file = ".D_" + name + "_" + TwoDigits(index);
-  if (!folder.Rewrite(file, out.str())) {
+  if (!folder.Rewrite(file, out)) {
     Fatal(kCannotWriteStatus, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
