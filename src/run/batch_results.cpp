@@ -1,6 +1,7 @@
 // The master's side of a batch: the finished ions into the histograms, one
 // line per ion, running sums and means, the periodic output; and the end of
 // a simulation with its statistics and final files.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -41,18 +42,32 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   gDamage.displacedTotal = 0.0;
   // Ions beyond the number of implants are simulated but never merged, as
   // the batches of the other workers are when the simulation is complete.
-  for (int i = 0; i < count && (i == 0 || batchNumber <= NumberOfImplants); ++i) {
-    const unsigned int b = batchNumber;
-    totalRecords += ions[i].NumberOfElements();
-    if (!ions[i].Empty()) AddRecordsOfIon(ions[i], b, {displaced, pathOfBatch});
-    if (REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
-        static_cast<long>(b) > static_cast<long>(REThreshold)) {
-      WritePeriodicOutput(b);
-    }
+  const unsigned int first = batchNumber;
+  const unsigned int last =
+      count > 1 ? std::max(first, std::min(first + count - 1, NumberOfImplants)) : first;
+  for (unsigned int b = first; b <= last; ++b) {
+    const List<Atom>& ion = ions[b - first];
+    totalRecords += ion.NumberOfElements();
+    if (!ion.Empty()) AddRecordsOfIon(ion, b, {displaced, pathOfBatch});
+    if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
     ++batchNumber;
   }
   gDamage.ReportBatch(outputFolder);
   return batchNumber;
+}
+
+bool Simulation::IsOutputPoint(unsigned int b) const {
+  return REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
+         static_cast<long>(b) > static_cast<long>(REThreshold);
+}
+
+bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const {
+  // The running profiles are rewritten whole at every output point: one that
+  // a later point of the same batch rewrites is never seen, and writing it
+  // would cost a file system flush per point. Appended files and plots
+  // keep every point.
+  if (REShow || ShowDamage || ShowHisto1D) return false;
+  return b + static_cast<unsigned int>(REInterval) <= lastOfBatch;
 }
 
 void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage) {

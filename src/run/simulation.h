@@ -72,6 +72,11 @@ class Simulation {
     double path = 0.0;
   };
   void AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage);
+  // Whether ion b ends with the periodic output.
+  bool IsOutputPoint(unsigned int b) const;
+  // Whether the output point b needs no files because a later output point
+  // of the same batch message (which ends with ion lastOfBatch) replaces them.
+  bool SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const;
   void WritePeriodicOutput(unsigned int b);
   void WriteCascadeStatistics();
   // The profile plot of the profiles named `name`.
