@@ -4,6 +4,8 @@
 // any rank ends the whole job at once.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -171,17 +173,33 @@ TEST_F(MpiFarm, ProfilesAgreeWithAPvmRunWithinTheirStatistics) {
   EXPECT_LT(chiSquare, kChiSquare999For9);
 }
 
-// The live processes of morvex-mpi working in `dir`.
-int MpiRanksIn(const std::string& dir) {
+// The live processes of morvex-mpi working in `dir`, with their ranks.
+struct Rank {
+  pid_t pid = 0;
+  int rank = -1;
+};
+
+std::vector<Rank> MpiRanksIn(const std::string& dir) {
   namespace fs = std::filesystem;
   std::error_code ec;
   const fs::path program = fs::canonical(kMpiBinary, ec), folder = fs::canonical(dir, ec);
-  int n = 0;
+  std::vector<Rank> ranks;
   for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
     if (fs::read_symlink(e.path() / "exe", ec) != program || ec) continue;
-    if (fs::read_symlink(e.path() / "cwd", ec) == folder && !ec) ++n;
+    if (fs::read_symlink(e.path() / "cwd", ec) != folder || ec) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
+    Rank r{static_cast<pid_t>(std::stol(e.path().filename().string())), -1};
+    // Open MPI names each process's rank in its environment.
+    std::ifstream environ(e.path() / "environ");
+    for (std::string entry; std::getline(environ, entry, '\0');)
+      if (entry.rfind("OMPI_COMM_WORLD_RANK=", 0) == 0) r.rank = std::stoi(entry.substr(21));
+    ranks.push_back(r);
   }
-  return n;
+  return ranks;
 }
 
 TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
@@ -211,8 +229,43 @@ TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
       // The workers never read the input: the message comes once.
       EXPECT_EQ(r.err.find(c.message, at + 1), std::string::npos) << r.err;
     }
-    EXPECT_EQ(MpiRanksIn(dir_.Path()), 0);
+    EXPECT_TRUE(MpiRanksIn(dir_.Path()).empty());
   }
+}
+
+TEST_F(MpiFarm, AWorkerRankThatDiesEndsTheJobAndIsNamed) {
+  dir_.Write("in.txt", "NumberOfImplants 100000\nRareEvent 0\nENERGY 10000\n");
+  const std::string command = "exec env " + MpiCommand("in.txt") + " >out.txt 2>err.txt";
+  const pid_t job = fork();
+  if (job == 0) {
+    if (chdir(dir_.Path().c_str()) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int raw = 0;
+  bool ended = false;
+  const auto jobEnded = [&] { return ended || (ended = waitpid(job, &raw, WNOHANG) == job); };
+  // Once ions are being merged, rank 1 is killed.
+  ASSERT_TRUE(WaitFor([&] { return IonLines(ReadFile(dir_.File("out.txt"))).size() >= 3 || jobEnded(); }, 60s));
+  ASSERT_FALSE(ended) << ReadFile(dir_.File("err.txt"));
+  pid_t worker = 0;
+  for (const Rank& r : MpiRanksIn(dir_.Path()))
+    if (r.rank == 1) worker = r.pid;
+  ASSERT_GT(worker, 0);
+  kill(worker, SIGKILL);
+
+  const bool endedInTime = WaitFor(jobEnded, 15s);
+  if (!endedInTime) {
+    kill(job, SIGKILL);
+    waitpid(job, &raw, 0);
+  }
+  ASSERT_TRUE(endedInTime) << "the job went on without its rank 1";
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_NE(WEXITSTATUS(raw), 0);
+  const std::string err = ReadFile(dir_.File("err.txt"));
+  EXPECT_NE(err.find("rank 1"), std::string::npos) << err;
+  EXPECT_NE(err.find("# Error: MPI is ending this job"), std::string::npos) << err;
+  EXPECT_TRUE(WaitFor([&] { return MpiRanksIn(dir_.Path()).empty(); }, 5s));
 }
 
 }  // namespace
