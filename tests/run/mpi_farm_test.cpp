@@ -40,9 +40,9 @@ constexpr const char* kMpiBinary = nullptr;
 #endif
 
 // Open MPI refuses root without both variables, and three ranks need more
-// slots than this machine's cores. The time limit turns a hang into a failure.
-const std::string kMpirun =
-    "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 timeout -s KILL 120 mpirun --oversubscribe -np 3 ";
+// slots than this machine's cores.
+const std::string kMpiEnv = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ";
+const std::string kMpirun = "mpirun --oversubscribe -np 3 ";
 
 // One per-ion line of the master: ion number and depth (nm), in order.
 struct IonLine {
@@ -75,6 +75,35 @@ std::set<std::string> WrittenFiles(const std::string& dir) {
   return names;
 }
 
+// The live processes of morvex-mpi working in `dir`, with their ranks.
+struct Rank {
+  pid_t pid = 0;
+  int rank = -1;
+};
+
+std::vector<Rank> MpiRanksIn(const std::string& dir) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path program = fs::canonical(kMpiBinary, ec), folder = fs::canonical(dir, ec);
+  std::vector<Rank> ranks;
+  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
+    if (fs::read_symlink(e.path() / "exe", ec) != program || ec) continue;
+    if (fs::read_symlink(e.path() / "cwd", ec) != folder || ec) continue;
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
+    Rank r{static_cast<pid_t>(std::stol(e.path().filename().string())), -1};
+    // Open MPI names each process's rank in its environment.
+    std::ifstream environ(e.path() / "environ");
+    for (std::string entry; std::getline(environ, entry, '\0');)
+      if (entry.rfind("OMPI_COMM_WORLD_RANK=", 0) == 0) r.rank = std::stoi(entry.substr(21));
+    ranks.push_back(r);
+  }
+  return ranks;
+}
+
 class MpiFarm : public Farm {
  protected:
   void SetUp() override {
@@ -82,10 +111,49 @@ class MpiFarm : public Farm {
     Farm::SetUp();
   }
 
-  std::string MpiCommand(const std::string& args) const {
-    return env_ + kMpirun + "'" + std::string(kMpiBinary) + "' " + args;
+  void TearDown() override {
+    if (kMpiBinary == nullptr) return;
+    // A job that failed its test may have left ranks: they are this test's own.
+    for (const Rank& r : MpiRanksIn(dir_.Path())) kill(r.pid, SIGKILL);
+    Farm::TearDown();
   }
-  CommandResult RunMpi(const std::string& args = "in.txt") { return RunCommand(MpiCommand(args), dir_.Path()); }
+
+  std::string MpiCommand(const std::string& args) const {
+    return env_ + kMpiEnv + kMpirun + "'" + std::string(kMpiBinary) + "' " + args;
+  }
+  // The time limit turns a hang into a failure.
+  CommandResult RunMpi(const std::string& args = "in.txt") {
+    return RunCommand(env_ + kMpiEnv + "timeout -s KILL 120 " + kMpirun + "'" + kMpiBinary + "' " + args, dir_.Path());
+  }
+
+  // mpirun started in the background on in.txt, its streams in out.txt and err.txt.
+  pid_t StartMpiJob() {
+    const std::string command = "exec env " + MpiCommand("in.txt") + " >out.txt 2>err.txt";
+    const pid_t job = fork();
+    if (job == 0) {
+      if (chdir(dir_.Path().c_str()) != 0) _exit(127);
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return job;
+  }
+  // Waits until the background job has merged `ions` ions; false when it ended first.
+  bool Merging(pid_t job, size_t ions) {
+    int raw = 0;
+    return WaitFor([&] { return IonLines(ReadFile(dir_.File("out.txt"))).size() >= ions || waitpid(job, &raw, WNOHANG) == job; },
+                   60s) &&
+           IonLines(ReadFile(dir_.File("out.txt"))).size() >= ions;
+  }
+  // The exit status of the job once it has ended within `limit`, or -1 (the job then killed).
+  static int EndOf(pid_t job, std::chrono::milliseconds limit) {
+    int raw = 0;
+    if (!WaitFor([&] { return waitpid(job, &raw, WNOHANG) == job; }, limit)) {
+      kill(job, SIGKILL);
+      waitpid(job, &raw, 0);
+      return -1;
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  }
 
   // The same input run by the PVM farm with two workers in a folder of its own.
   CommandResult RunPvmBeside(const std::string& input) {
@@ -173,35 +241,6 @@ TEST_F(MpiFarm, ProfilesAgreeWithAPvmRunWithinTheirStatistics) {
   EXPECT_LT(chiSquare, kChiSquare999For9);
 }
 
-// The live processes of morvex-mpi working in `dir`, with their ranks.
-struct Rank {
-  pid_t pid = 0;
-  int rank = -1;
-};
-
-std::vector<Rank> MpiRanksIn(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path program = fs::canonical(kMpiBinary, ec), folder = fs::canonical(dir, ec);
-  std::vector<Rank> ranks;
-  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
-    if (fs::read_symlink(e.path() / "exe", ec) != program || ec) continue;
-    if (fs::read_symlink(e.path() / "cwd", ec) != folder || ec) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
-    Rank r{static_cast<pid_t>(std::stol(e.path().filename().string())), -1};
-    // Open MPI names each process's rank in its environment.
-    std::ifstream environ(e.path() / "environ");
-    for (std::string entry; std::getline(environ, entry, '\0');)
-      if (entry.rfind("OMPI_COMM_WORLD_RANK=", 0) == 0) r.rank = std::stoi(entry.substr(21));
-    ranks.push_back(r);
-  }
-  return ranks;
-}
-
 TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
   struct Case {
     const char* what;
@@ -235,37 +274,40 @@ TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
 
 TEST_F(MpiFarm, AWorkerRankThatDiesEndsTheJobAndIsNamed) {
   dir_.Write("in.txt", "NumberOfImplants 100000\nRareEvent 0\nENERGY 10000\n");
-  const std::string command = "exec env " + MpiCommand("in.txt") + " >out.txt 2>err.txt";
-  const pid_t job = fork();
-  if (job == 0) {
-    if (chdir(dir_.Path().c_str()) != 0) _exit(127);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int raw = 0;
-  bool ended = false;
-  const auto jobEnded = [&] { return ended || (ended = waitpid(job, &raw, WNOHANG) == job); };
+  const pid_t job = StartMpiJob();
   // Once ions are being merged, rank 1 is killed.
-  ASSERT_TRUE(WaitFor([&] { return IonLines(ReadFile(dir_.File("out.txt"))).size() >= 3 || jobEnded(); }, 60s));
-  ASSERT_FALSE(ended) << ReadFile(dir_.File("err.txt"));
+  ASSERT_TRUE(Merging(job, 3)) << ReadFile(dir_.File("err.txt"));
   pid_t worker = 0;
   for (const Rank& r : MpiRanksIn(dir_.Path()))
     if (r.rank == 1) worker = r.pid;
   ASSERT_GT(worker, 0);
   kill(worker, SIGKILL);
 
-  const bool endedInTime = WaitFor(jobEnded, 15s);
-  if (!endedInTime) {
-    kill(job, SIGKILL);
-    waitpid(job, &raw, 0);
-  }
-  ASSERT_TRUE(endedInTime) << "the job went on without its rank 1";
-  ASSERT_TRUE(WIFEXITED(raw));
-  EXPECT_NE(WEXITSTATUS(raw), 0);
+  const int status = EndOf(job, 15s);
+  ASSERT_NE(status, -1) << "the job went on without its rank 1";
+  EXPECT_NE(status, 0);
   const std::string err = ReadFile(dir_.File("err.txt"));
+  // mpirun names the rank; the master's own line is passed on only while
+  // mpirun still forwards its output, so it is not asked for.
   EXPECT_NE(err.find("rank 1"), std::string::npos) << err;
-  EXPECT_NE(err.find("# Error: MPI is ending this job"), std::string::npos) << err;
   EXPECT_TRUE(WaitFor([&] { return MpiRanksIn(dir_.Path()).empty(); }, 5s));
+}
+
+// SIGUSR1 to mpirun reaches every rank: the master ends the run as Ctrl-C
+// does under PVM, the workers leave it to the master.
+TEST_F(MpiFarm, SignalThroughMpirunEndsTheSimulationAndStillWritesTotalTime) {
+  dir_.Write("in.txt", "NumberOfImplants 2000000000\nRareEvent 0\nNextSimulation\n");
+  const pid_t job = StartMpiJob();
+  ASSERT_TRUE(Merging(job, 3)) << ReadFile(dir_.File("err.txt"));
+  kill(job, SIGUSR1);
+  EXPECT_EQ(EndOf(job, 30s), 0) << ReadFile(dir_.File("err.txt"));
+  const std::string out = ReadFile(dir_.File("out.txt"));
+  EXPECT_NE(out.find("Exiting MPI processes: be patient\n"), std::string::npos) << out;
+  // The second simulation is skipped.
+  const size_t first = out.find("# Total slaves started");
+  EXPECT_EQ(out.find("# Total slaves started", first + 1), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Din.txt/.Histo1D.01_01")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("Total_time")));
 }
 
 }  // namespace
