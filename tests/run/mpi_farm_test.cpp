@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/exit_status.h"
@@ -203,7 +204,7 @@ std::vector<double> Depths(const std::string& out) {
 TEST_F(MpiFarm, ProfilesAgreeWithAPvmRunWithinTheirStatistics) {
   // Independent seeds, no splitting: every ion is one record of weight one,
   // so each run's depth profile is a sample of the same distribution.
-  constexpr int kIons = 300;
+  constexpr int kIons = 800;
   const std::string body = "ENERGY 1500\nRareEvent 0\nNumberOfImplants " + std::to_string(kIons) + "\n";
   dir_.Write("in.txt", body + "Seed1 4321\nSeed2 8765\n");
   const CommandResult mpi = RunMpi();
@@ -239,6 +240,19 @@ TEST_F(MpiFarm, ProfilesAgreeWithAPvmRunWithinTheirStatistics) {
   }
   EXPECT_EQ(used, kBins);
   EXPECT_LT(chiSquare, kChiSquare999For9);
+
+  // The bins see a change of shape; a shift of the whole profile shows more
+  // surely in the mean depths, within 3.29 standard errors (0.999, two-sided).
+  const auto meanAndVarianceOfMean = [](const std::vector<double>& x) {
+    double sum = 0, squares = 0;
+    for (double v : x) sum += v;
+    const double mean = sum / x.size();
+    for (double v : x) squares += (v - mean) * (v - mean);
+    return std::pair{mean, squares / (x.size() - 1) / x.size()};
+  };
+  const auto [meanA, varA] = meanAndVarianceOfMean(a);
+  const auto [meanB, varB] = meanAndVarianceOfMean(b);
+  EXPECT_LT(std::abs(meanA - meanB), 3.29 * std::sqrt(varA + varB)) << meanA << " nm against " << meanB << " nm";
 }
 
 TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
