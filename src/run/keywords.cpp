@@ -86,6 +86,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.Register("ImplantationArea", TYPE_REAL, &s.ImplantationArea);
   in.Register("ASCII", TYPE_SWITCH, &s.ASCII);
   in.Register("DoseRate", TYPE_REAL, &s.DoseRate);
+  in.Register("IonsPerBatch", TYPE_INT, &s.IonsPerBatch);
 
   // The damage constants start from the values of the damage model of the input.
   gDamage.cteA = 1.0;

@@ -46,7 +46,6 @@ void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
   LinkNearAtoms(NearAtoms);
   cascadeArea = 0.0;
-  pathSum = 0.0;
   Sigma_0 = 0.0;
   gDamage.displacedTotal = 0.0;
 }

@@ -65,6 +65,7 @@ void Simulation::SetDefaults() {
   EnergySpread = 0;
   FullDoseOutput = 1;
   ASCII = 0;
+  IonsPerBatch = 1;
   std::strcpy(GPPlot, "t \"This work\"");
   std::strcpy(GPInit, "");
   std::strcpy(GPPlotDamage, "t \"This work\"");
@@ -76,7 +77,6 @@ void Simulation::SetDefaults() {
   NumberOfImplants = 10;
   MaxIterationsPerImplant = 100000;
   secondIterationLimit = 50;
-  pathSum = 0.0;
   Sigma_0 = 0.0;
   totalPath = 0.0;
   PAUSE = 0;
