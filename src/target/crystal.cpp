@@ -25,9 +25,6 @@ constexpr double kNearRadius = 3.0;
 // Threshold of rand() that makes a thermal displacement negative (about RAND_MAX / 2).
 constexpr int kNegativeSign = 1073741823;
 
-// The signs of the thermal displacements: the C library's unseeded rand() sequence.
-SignSource gSigns;
-
 // Fractional offsets of the atoms a lattice type adds to the corner atom.
 struct Offsets {
   int count;
@@ -154,18 +151,18 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
   return 1;
 }
 
-int Crystal::ShowToXMol(const char* path) {
+int Crystal::ShowToXMol(const char* path, const List<Species>& speciesList, const CrystalFrame& frame) {
   std::FILE* f = std::fopen(path, "w");
   if (f == nullptr) {
     Fatal(kCannotReadStatus, Formatted("# Error: Crystal::ShowToXMol, Can not open the file %s\n", path));
   }
   RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());
-  const int species = AtomList.NumberOfElements();
+  const int species = speciesList.NumberOfElements();
   int written = 0;
   for (const LatticeAtom& atom : Atoms) {
-    const char* symbol = atom.Element >= 1 && atom.Element <= species ? AtomList.Goto(atom.Element).SymbolText() : "X";
-    const Vector p = FrameComponents(gCrystalFrame, atom.Position);
+    const char* symbol = atom.Element >= 1 && atom.Element <= species ? speciesList.Goto(atom.Element).SymbolText() : "X";
+    const Vector p = FrameComponents(frame, atom.Position);
     std::fprintf(f, "%s %#10.6g %#10.6g %#10.6g\n", symbol, p.x, p.y, p.z);
     ++written;
   }
@@ -198,8 +195,14 @@ void Crystal::ResetOrientation() {
   }
 }
 
-int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarState& rng, double zFront,
-                          double zBack, List<Vector>& nearAtoms) {
+int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
+                          List<Vector>& nearAtoms) {
+  RanmarState& rng = search.rng;
+  SignSource& signs = search.signs;
+  const double* const thermalAmplitude = search.thermal.amplitude;
+  const CrystalFrame& frame = search.frame;
+  const double zFront = search.zFront;
+  const double zBack = search.zBack;
   double dMin = kFar;     // path distance of the nearest partner
   double window = kFar;   // end of the range of simultaneous partners
   double b2First = kFar;  // squared impact parameter of the nearest partner
@@ -219,11 +222,11 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
     // Draws in a fixed order: species, then the displacement along x, y, z.
     const double u = Uniform(rng);
     const int species = site.Fraction <= u ? site.Element2 : site.Element1;
-    const double amplitude = ThermalAmplitude[species];
+    const double amplitude = thermalAmplitude[species];
     double g[3];
     for (double& gi : g) {
-      gi = GaussTable[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
-      if (gSigns.Next() < kNegativeSign) gi = -gi;
+      gi = kGaussQuantiles.z[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
+      if (signs.Next() < kNegativeSign) gi = -gi;
     }
     const Vector P = site.Position + Vector(g[0], g[1], g[2]);
     const Vector v = P - R;
@@ -243,7 +246,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
       }
       continue;
     }
-    const double depth = DepthOf(gCrystalFrame, P + origin);
+    const double depth = DepthOf(frame, P + origin);
     if (depth < zFront || depth > zBack) continue;
     if (p < dMin) {
       window = p + SimultaneousDistance;
