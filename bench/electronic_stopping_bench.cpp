@@ -34,12 +34,22 @@ const std::string& TablesFolder() {
   return dir;
 }
 
-void DefaultModels() {
+// The stopping tables and friction tables of the benchmarks (large: kept off the stack).
+STP& Tables() {
+  static STP tables;
+  return tables;
+}
+Inel& Friction() {
+  static Inel friction;
+  return friction;
+}
+constexpr double kRs0 = 1.85;
+
+// "Our" stopping with ZBL ionization; layer 0 at RS0 1.85 bohr.
+LayerStopping DefaultModels(int stopping = 2) {
   TablesFolder();
-  gStoppingModel = 2;
-  gIonizationModel = 0;
-  gCurrentRS0 = 1.85;
-  gCurrentLayerIndex = 0;
+  Tables().SetModels(ElectronicModels{stopping, 0});
+  return LayerStopping{&Tables(), 0, kRs0};
 }
 
 // Silicon cell (diamond, 5.431 A) with a density peaked on the atoms over a
@@ -73,8 +83,8 @@ const EDT& SiliconDensity() {
 }
 
 void BM_StoppingLookup(benchmark::State& state) {
-  DefaultModels();
-  gSTP.Stopping(1.0, 5.0, 2.0);  // table made outside the timing
+  const LayerStopping at = DefaultModels();
+  at.Stopping(1.0, 5.0, 2.0);  // table made outside the timing
   RanmarState rng;
   Seed(rng, 1802, 9373);
   double v[1024], rs[1024];
@@ -85,7 +95,7 @@ void BM_StoppingLookup(benchmark::State& state) {
   double sum = 0.0;
   int i = 0;
   for (auto _ : state) {
-    sum += gSTP.Stopping(v[i], 5.0, rs[i]);
+    sum += at.Stopping(v[i], 5.0, rs[i]);
     i = (i + 1) & 1023;
   }
   benchmark::DoNotOptimize(sum);
@@ -95,9 +105,9 @@ BENCHMARK(BM_StoppingLookup);
 
 // 15 keV boron, 2 A through the silicon cell; argument 1 adds a collision with four near atoms.
 void BM_PathLossSilicon(benchmark::State& state) {
-  DefaultModels();
+  const LayerStopping at = DefaultModels();
   const EDT& table = SiliconDensity();
-  gSTP.Stopping(1.0, 5.0, 2.0);
+  at.Stopping(1.0, 5.0, 2.0);
   List<Vector> near;
   const bool collision = state.range(0) != 0;
   if (collision) {
@@ -110,8 +120,8 @@ void BM_PathLossSilicon(benchmark::State& state) {
   Vector P0(0.2, 0.4, 0.7);
   double sum = 0.0;
   for (auto _ : state) {
-    sum += PathLoss(table, 5.0, 10.8, P0, d, 15000.0, collision ? 14000.0 : 15000.0, 2.0, collision ? 14.0 : 0.0,
-                    near);
+    sum += PathLoss(table, at, MovingPath{5.0, 10.8, P0, d, 15000.0, collision ? 14000.0 : 15000.0, 2.0},
+                    collision ? 14.0 : 0.0, near);
     P0.x += 0.37;
   }
   benchmark::DoNotOptimize(sum);
@@ -121,10 +131,11 @@ BENCHMARK(BM_PathLossSilicon)->Arg(0)->Arg(1);
 
 void BM_LocalLoss(benchmark::State& state) {
   DefaultModels();
-  gInel.FFF(1.0, 5, 14);
+  Friction().FFF(1.0, 5, 14);
   const Vector d(1.0, 0.0, 0.0), P0(-1.0, 0.4, 0.0), O2 = NullVector, A2(0.05, 0.0, 0.0);
   double sum = 0.0;
-  for (auto _ : state) sum += LocalLoss(5, 10.8, P0, d, 15000.0, 14000.0, 1.0, 14, O2, A2, A2, d);
+  for (auto _ : state)
+    sum += LocalLoss(Friction(), MovingPath{5, 10.8, P0, d, 15000.0, 14000.0, 1.0}, PartnerPath{14, O2, A2, A2}, d);
   benchmark::DoNotOptimize(sum);
   state.SetItemsProcessed(state.iterations());
 }
@@ -132,22 +143,22 @@ BENCHMARK(BM_LocalLoss);
 
 // Making one stopping table (825000 model evaluations) and writing its file.
 void BM_MakeStoppingTable(benchmark::State& state) {
-  DefaultModels();
-  gStoppingModel = static_cast<int>(state.range(0));
+  DefaultModels(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    std::filesystem::remove(STP::FileName(15));
+    std::filesystem::remove(Tables().FileName(15, kRs0));
     auto stp = std::make_unique<STP>();
-    benchmark::DoNotOptimize(stp->Table(15, 0));
+    stp->SetModels(Tables().Models());
+    benchmark::DoNotOptimize(stp->Table(15, 0, kRs0));
   }
 }
 BENCHMARK(BM_MakeStoppingTable)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_ReadStoppingTable(benchmark::State& state) {
   DefaultModels();
-  { STP().Table(15, 0); }
+  { STP().Table(15, 0, kRs0); }
   for (auto _ : state) {
     auto stp = std::make_unique<STP>();
-    benchmark::DoNotOptimize(stp->Table(15, 0));
+    benchmark::DoNotOptimize(stp->Table(15, 0, kRs0));
   }
 }
 BENCHMARK(BM_ReadStoppingTable)->Unit(benchmark::kMillisecond);

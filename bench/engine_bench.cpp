@@ -41,18 +41,27 @@ struct Bench {
   EDT density;
   List<Vector> nearAtoms;
   RanmarState rng;
+  List<Species> species;
+  SpecificPotentials potentials;
+  ThermalTable thermal;
+  CrystalFrame frame;
+  STP stp;
+  Inel friction;
+  LayerStopping stopping{&stp, 0, 1.8};
+  TablePhysics physics{friction, stopping, nearAtoms};
+
+  PartnerSearch Search() { return PartnerSearch{rng, thermal, frame, -1e9, 1e9}; }
 
   Bench() {
     const std::string cache = "/tmp/morvex-bench-tables/";
     mkdir(cache.c_str(), 0755);
     setenv("TABLES3DDIR", cache.c_str(), 1);
-    std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "%s", cache.c_str());
-    AtomList.Clear();
-    AtomList.Add(Species("B", 11.0, 5, 519.0));
-    AtomList.Add(Species("Si", 28.086, 14, 519.0));
-    ThermalAmplitudes(AtomList, 300.0);
-    char stopping[] = "Our ", ionization[] = "BK ";
-    SelectElectronicModels(stopping, ionization, 0);
+    species.Add(Species("B", 11.0, 5, 519.0));
+    species.Add(Species("Si", 28.086, 14, 519.0));
+    ThermalAmplitudes(species, 300.0, thermal);
+    char stoppingName[] = "Our ", ionization[] = "BK ";
+    stp.SetModels(SelectElectronicModels(stoppingName, ionization, 0));
+    scattering.nuclear.Bind(species, potentials);
     for (double x : {0.0, 0.25}) crystal.MakeIt1(x, x, x, 6, 2, 2, 1.0);
     crystal.MakeCell(5.431, 5.431, 5.431, 90, 90, 90);
     for (double x : {0.0, 0.25}) crystal.MakeNeighbors(x, x, x);
@@ -66,7 +75,8 @@ struct Bench {
     layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), 2, 2, 1.0, 6, 15.0, 15.0));
     engine.Init(crystal.CellEdges, 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
     engine.BeamDir = UnitX;
-    LinkNearAtoms(nearAtoms);
+    engine.Physics = &physics;
+    engine.SpeciesList = &species;
     Seed(rng, 1802, 9373);
     gDamage.Begin(100.0, 2, 0.06, 0.8, 4.99e-3, 0.15, 15.0, true, "", 1e11, 1.0);
   }
@@ -74,6 +84,7 @@ struct Bench {
   // Every ordered pair tabulated from the screened-Coulomb model on the grids.
   void FillNuclearTables() {
     test::AnalyticPhysics model;
+    model.species = &species;
     for (int i = 0; i < 2; ++i)
       for (int j = 0; j < 2; ++j) {
         auto* t = static_cast<double*>(std::malloc(kTableSize * sizeof(double)));
@@ -115,7 +126,7 @@ void BM_PartnerSearch(benchmark::State& state) {
   long found = 0;
   for (auto _ : state) {
     Atom ion = b.Ion();
-    found += b.crystal.FindPartners(b.engine.Candidates, ion, b2, b.rng, -1e9, 1e9, b.nearAtoms);
+    found += b.crystal.FindPartners(b.engine.Candidates, ion, b2, b.Search(), b.nearAtoms);
     b.engine.Candidates.Clear();
   }
   state.counters["partners/search"] = static_cast<double>(found) / state.iterations();
@@ -154,7 +165,7 @@ void BM_CollisionStep(benchmark::State& state) {
     finished.Clear();
     b.engine.PreviousPartners.Clear();
     Atom ion = b.Ion();
-    while (b.crystal.FindPartners(b.engine.Candidates, ion, b2, b.rng, -1e9, 1e9, b.nearAtoms) == 0) {
+    while (b.crystal.FindPartners(b.engine.Candidates, ion, b2, b.Search(), b.nearAtoms) == 0) {
       b.engine.Candidates.Clear();
       ion = b.Ion();
     }

@@ -2,6 +2,8 @@
 // integration, and lookups of collision outcomes as the engine makes them.
 #include <benchmark/benchmark.h>
 
+#include <memory>
+
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -14,12 +16,13 @@ namespace {
 
 // The 72 x 30 trajectories of one pair (the work of ComputeRow without its progress lines).
 void BM_GenerateTable(benchmark::State& state, double Z1, double W1, double Z2, double W2) {
-  morvex::gTC.Init(Z1, Z2, W1, W2, "none", 1, 0, 0);
+  auto tc = std::make_unique<morvex::TC>();
+  tc->Init(Z1, Z2, W1, W2, morvex::UNIVERSAL, 1);
   float out[morvex::kTableValues];
   for (auto _ : state) {
     for (int e = 0; e < morvex::kTableEnergies; ++e)
       for (int j = 0; j < morvex::kTableImpacts; ++j)
-        morvex::gTC.Trajectory(morvex::kEnergyGrid[e], morvex::kImpactGrid[j], out);
+        tc->Trajectory(morvex::kEnergyGrid[e], morvex::kImpactGrid[j], out);
     benchmark::DoNotOptimize(out);
   }
   state.SetItemsProcessed(state.iterations() * morvex::kTableEnergies * morvex::kTableImpacts);
@@ -31,10 +34,12 @@ BENCHMARK_CAPTURE(BM_GenerateTable, As_on_Si, 33, 74.9216, 14, 28.086)->Unit(ben
 // parameters (0 to 5 angstrom), B on Si, in a table of a screened Coulomb
 // collision on the real grids (the lookup takes its smooth paths as in a run).
 void BM_Lookup(benchmark::State& state) {
-  morvex::AtomList.Clear();
-  morvex::AtomList.Add(morvex::Species("B", 11.009, 5, 1480.0));
-  morvex::AtomList.Add(morvex::Species("Si", 28.086, 14, 645.0));
+  morvex::List<morvex::Species> species;
+  species.Add(morvex::Species("B", 11.009, 5, 1480.0));
+  species.Add(morvex::Species("Si", 28.086, 14, 645.0));
+  const morvex::SpecificPotentials potentials;
   morvex::TBL tbl;
+  tbl.Bind(species, potentials);
   auto* table = static_cast<double*>(std::malloc(morvex::kTableBytes));
   const double headOn = 4.0 * 11.009 * 28.086 / ((11.009 + 28.086) * (11.009 + 28.086));
   for (int e = 0; e < morvex::kTableEnergies; ++e) {

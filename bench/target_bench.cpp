@@ -18,10 +18,15 @@ using namespace morvex;
 
 constexpr double kA = 5.431;
 
+// Silicon with its thermal amplitude at 300 K, and the frame.
+List<Species> gSpecies;
+ThermalTable gThermal;
+const CrystalFrame kFrame;
+
 Crystal Silicon() {
-  AtomList.Clear();
-  AtomList.Add(Species("Si", 28.086, 14, 645.0));
-  ThermalAmplitudes(AtomList, 300.0);
+  gSpecies.Clear();
+  gSpecies.Add(Species("Si", 28.086, 14, 645.0));
+  ThermalAmplitudes(gSpecies, 300.0, gThermal);
   Crystal c(1.5, 2.7155, Vector(kA, kA, kA), 0.1 + kLatticeTolerance, 0.5);
   c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, 1, 1.0);
   c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, 1, 1.0);
@@ -48,7 +53,7 @@ void BM_FindPartners(benchmark::State& state) {
     a.Dir = d;
     a.Ghi = 0.1 + kLatticeTolerance;
     double b2;
-    found += c.FindPartners(partners, a, b2, rng, -1e10, 1e10, near);
+    found += c.FindPartners(partners, a, b2, PartnerSearch{rng, gThermal, kFrame, -1e10, 1e10}, near);
     partners.Clear();
   }
   benchmark::DoNotOptimize(found);

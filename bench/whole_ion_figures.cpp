@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   RunIonsInProcess(*sim, ions, [&](const List<Atom>& batch) {
     for (const Atom& a : batch) {
       if (a.State == IMPLANTED_ION) {
-        const double z = DepthOf(gCrystalFrame, a.Abs) / 10.0;  // nm
+        const double z = DepthOf(sim->model.frame, a.Abs) / 10.0;  // nm
         depth.Add(z);
         if (z > 100.0) beyond100nm += 1;
         path += a.Path;

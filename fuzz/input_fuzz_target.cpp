@@ -63,11 +63,7 @@ constexpr const char* kInputName = "fuzz.in";
 
 void ResetProcessState() {
   using namespace morvex;
-  AtomList.Clear();
-  gLayerList.Clear();
-  gSimulationList.Clear();
   gDamage = DamageProfile();
-  gCurrentLayerIndex = 0;
   gInterrupted = 0;
 }
 
@@ -90,7 +86,7 @@ void Say(const void* text, size_t size) {
 
 // After a run's preparation the layers must be usable crystals.
 void CheckPrepared(const morvex::Simulation& sim, const uint8_t* data, size_t size) {
-  for (const morvex::Crystal& c : sim.crystals) {
+  for (const morvex::Crystal& c : sim.model.crystals) {
     if (!(std::isfinite(c.CellVolume) && c.CellVolume > 0.0 && std::isfinite(c.AtomicDensity)))
       Finding("a layer's cell has no finite positive volume", data, size);
   }
@@ -139,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sim->ReadInput(2, argv);
     sim->Setup(2, argv, 0, 0);
     int k = 0;
-    for (const ImplantRecord& entry : gSimulationList) sim->BeginSimulation(entry, k++);
+    for (const ImplantRecord& entry : sim->simulations) sim->BeginSimulation(entry, k++);
     CheckPrepared(*sim, data, size);
   } catch (const InputEnded& e) {
     gFuzzLastStatus = e.status;

@@ -9,7 +9,6 @@
 
 namespace morvex {
 
-List<Species> AtomList;
 
 const char StateName[kNumberOfStates][20] = {
     "LATTICE ATOM",   "PROJECTILE", "VACANCY",          "INTERSTITIAL", "SECONDARY_PROJ",

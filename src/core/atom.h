@@ -13,7 +13,7 @@
 namespace morvex {
 
 // One element as the input gives it; referred to elsewhere by its 1-based
-// position in AtomList.
+// position in the run's species list.
 struct Species {
   char Symbol[3] = {'H', 0, 0};
   int32_t Z = 1;
@@ -38,9 +38,9 @@ std::istream& operator>>(std::istream& is, Species& s);
 
 // Maximum number of species of a run.
 constexpr int kMaxSpecies = 10;
-
-// The elements of the run.
-extern List<Species> AtomList;
+// Maximum number of layers of a target: the per-layer screening lengths (RS0),
+// stopping tables and lists of the input have this many slots.
+constexpr int kMaxLayers = 5;
 
 // An atom of a crystal lattice.
 struct LatticeAtom {

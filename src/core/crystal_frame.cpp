@@ -5,8 +5,6 @@
 
 namespace morvex {
 
-CrystalFrame gCrystalFrame;
-
 namespace {
 constexpr double kDegreeToRadian = M_PI * 0.005555555555555556;
 }

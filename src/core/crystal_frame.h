@@ -12,9 +12,6 @@ struct CrystalFrame {
   Vector Z{0.0, 0.0, 1.0};
 };
 
-// The one frame of the process.
-extern CrystalFrame gCrystalFrame;
-
 // A: crystal direction along the depth axis; B: crystal direction along the
 // laboratory Y axis; tilt and rotation in degrees. Prints the axes when verbose.
 void BuildCrystalFrame(CrystalFrame& frame, const Vector& A, const Vector& B, double tilt,

@@ -65,6 +65,12 @@ class List {
     cursor_ = p;
     return p->value;
   }
+  // The n-th element (1..count, not checked); the cursor stays where it is.
+  const T& Goto(int n) const {
+    const Node* p = head_;
+    for (int i = 1; i < n; ++i) p = p->next;
+    return p->value;
+  }
 
   // Inserts a copy at position n (1..count+1); -1 for a bad position.
   int InsertAt(int n, const T& value) {

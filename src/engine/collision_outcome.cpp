@@ -16,20 +16,17 @@ double Target::CollisionLoss(const EDT* density, double E1, const Vector& displa
                              const Vector& newDir) {
   const double L = displacement.Norm();
   const Vector u = L == 0.0 ? displacement : displacement / L;
-  const Species& projectile = SpeciesOf(Projectile.Element);
-  const double Z1 = projectile.Z, M1 = projectile.W;
-  const double E = Projectile.Energy;
-  const Vector& P0 = Projectile.Abs;
+  const Species& projectile = SpeciesAt(Projectile.Element);
+  const MovingPath path{projectile.Z, projectile.W, Projectile.Abs, u, Projectile.Energy, E1, L};
   double Q = 0.0;
   double firstZ2 = 0.0;
   for (const Atom& partner : Partners) {
     if (partner.Element == 0) continue;
-    const double Z2 = SpeciesOf(partner.Element).Z;
+    const double Z2 = SpeciesAt(partner.Element).Z;
     if (firstZ2 == 0.0) firstZ2 = Z2;
-    Q += gEnginePhysics->LocalLoss(Z1, M1, P0, u, E, E1, L, Z2, partner.Org, partner.Abs,
-                                   partner.Dir, newDir);
+    Q += Physics->LocalLoss(path, PartnerPath{Z2, partner.Org, partner.Abs, partner.Dir}, newDir);
   }
-  Q += gEnginePhysics->PathLoss(density, Z1, M1, P0, u, E, E1, L, firstZ2);
+  Q += Physics->PathLoss(density, path, firstZ2);
   return Q;
 }
 
@@ -51,7 +48,7 @@ double Target::ShareEnergy(double ratio, double sumT, double Q) {
 void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double r,
                            const LayerRecord& layer) {
   const double E = Projectile.Energy;
-  const double depth = DepthOf(gCrystalFrame, Working.Abs);
+  const double depth = DepthOf(Frame, Working.Abs);
   const double w = Projectile.Weight;
   for (Atom& P : Partners) {
     if (P.Element == 0) continue;
@@ -110,7 +107,7 @@ void Target::Makecollision(List<Atom>& finished, List<Atom>& moving, const Vecto
     Projectile.Energy = 0.0;
     Working.Energy = 0.0;
   }
-  AdvanceClock(Working, length, Projectile.Energy, SpeciesOf(Projectile.Element).W, BeamDir);
+  AdvanceClock(Working, length, Projectile.Energy, SpeciesAt(Projectile.Element).W, BeamDir);
 
   if (Working.Energy <= ThresholdEnergy) {
     Finish(Working, IMPLANTED_ION, INTERSTITIAL, "# Error: Target::Makecollision, ");

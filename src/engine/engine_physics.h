@@ -1,16 +1,19 @@
 // What the collision engine asks of the other subsystems in a step: the
 // two-body result of the nuclear tables, the local inelastic loss of one
-// partner and the electronic loss along a path. One object answers for the
-// process; tests and benchmarks install their own.
+// partner and the electronic loss along a path. The engine holds the one it
+// uses; tests and benchmarks give it their own.
 #pragma once
 
 #include "core/list.h"
 #include "core/vector.h"
+#include "physics/moving_path.h"
 
 namespace morvex {
 
 class EDT;
+class Inel;
 class Scattering;
+struct LayerStopping;
 
 // A tabulated two-body collision: x1 (angstrom, <= 0) places the collision
 // point before the point of closest approach, x2 (angstrom) where the recoil
@@ -27,23 +30,30 @@ class EnginePhysics {
   // Projectile species i on target species j (1-based), energy E (eV),
   // impact parameter p (angstrom).
   virtual TwoBody Lookup(Scattering& scattering, int i, int j, double E, double p) = 0;
-  // Local inelastic loss (eV) of one partner of a collision.
-  virtual double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0,
-                           double E1, double L, double Z2, const Vector& O2, const Vector& A2,
-                           const Vector& D2, const Vector& dout) = 0;
-  // Non-local loss (eV) along a straight path through the density table.
-  virtual double PathLoss(const EDT* table, double Z1, double M1, const Vector& P0,
-                          const Vector& d, double E0, double E1, double L, double Z2) = 0;
+  // Local inelastic loss (eV) of one partner of a collision; the moving atom
+  // leaves along the unit dout.
+  virtual double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector& dout) = 0;
+  // Non-local loss (eV) along a straight path through the density table; Z2 is
+  // the atomic number of the first partner, 0 for a free flight.
+  virtual double PathLoss(const EDT* table, const MovingPath& path, double Z2) = 0;
 };
 
-// The physics of the process: the nuclear tables, the friction tables and the stopping.
-EnginePhysics& ProcessPhysics();
+// The physics of a run: the nuclear tables, the friction tables of its target
+// model, and the stopping of the layer the moving atom is in with the lattice
+// atoms the partner search found near it (both read at each call, as the atom
+// moves on).
+class TablePhysics final : public EnginePhysics {
+ public:
+  TablePhysics(Inel& friction, const LayerStopping& stopping, const List<Vector>& nearAtoms)
+      : friction_(friction), stopping_(stopping), nearAtoms_(nearAtoms) {}
+  TwoBody Lookup(Scattering& scattering, int i, int j, double E, double p) override;
+  double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector& dout) override;
+  double PathLoss(const EDT* table, const MovingPath& path, double Z2) override;
 
-// The lattice atoms near the moving atom that the partner search fills and
-// the path loss of a collision reads (the process physics only).
-void LinkNearAtoms(const List<Vector>& nearAtoms);
-
-// The physics the engine uses; the process physics unless replaced.
-extern EnginePhysics* gEnginePhysics;
+ private:
+  Inel& friction_;
+  const LayerStopping& stopping_;
+  const List<Vector>& nearAtoms_;
+};
 
 }  // namespace morvex

@@ -21,9 +21,9 @@ void Target::IncrementPosition(List<Atom>& finished, List<Atom>& moving, double 
   M.Position = Fold(M.Position + displacement);
   M.FlightSteps += 1;
   if (std::isnan(M.Energy)) M.Energy = 0.0;
-  AdvanceClock(M, length, M.Energy, SpeciesOf(M.Element).W, BeamDir);
+  AdvanceClock(M, length, M.Energy, SpeciesAt(M.Element).W, BeamDir);
 
-  const double depth = DepthOf(gCrystalFrame, M.Abs);
+  const double depth = DepthOf(Frame, M.Abs);
   if (depth < FrontSurface - InteractionRadius && M.ImpactParameter != 0.0) {
     // Out through the front, once it has been through a collision.
     Finish(M, BACK_SCATTERED, SPUTTERED, "# Error: Target::IncrementPosition1, ");
@@ -46,9 +46,9 @@ double Target::FlightLoss(const EDT* density, const Atom& atom, const Vector& st
                           const Vector& displacement) {
   const double L = displacement.Norm();
   const Vector u = L == 0.0 ? displacement : displacement / L;
-  const Species& s = SpeciesOf(atom.Element);
+  const Species& s = SpeciesAt(atom.Element);
   // A flight has no partner and no prescribed change of energy.
-  return gEnginePhysics->PathLoss(density, s.Z, s.W, start, u, atom.Energy, atom.Energy, L, 0.0);
+  return Physics->PathLoss(density, MovingPath{s.Z, s.W, start, u, atom.Energy, atom.Energy, L}, 0.0);
 }
 
 }  // namespace morvex

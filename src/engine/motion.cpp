@@ -5,16 +5,19 @@
 #include <cstdio>
 
 #include "core/check.h"
+#include "engine/target.h"
 
 namespace morvex {
 
-const Species& SpeciesOf(int index) {
+const Species& SpeciesOf(const List<Species>& species, int index) {
   int i = 1;
-  for (const Species& s : AtomList) {
+  for (const Species& s : species) {
     if (i++ == index) return s;
   }
   ConsistencyFailure("species index within AtomList", "motion.cpp");
 }
+
+const Species& Target::SpeciesAt(int index) const { return SpeciesOf(*SpeciesList, index); }
 
 void AdvanceClock(Atom& m, double length, double energy, double mass, const Vector& beamDir) {
   const double dt = energy <= 0.0 ? 0.0 : length / std::sqrt(energy / mass) * kFlightTimeFactor;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/atom.h"
+#include "core/list.h"
 #include "core/vector.h"
 
 namespace morvex {
@@ -11,8 +12,8 @@ namespace morvex {
 // Seconds per angstrom at a speed of sqrt(1 eV / 1 amu).
 constexpr double kFlightTimeFactor = 7.21958e-15;
 
-// Species at 1-based position `index` of AtomList.
-const Species& SpeciesOf(int index);
+// Species at 1-based position `index` of `species`.
+const Species& SpeciesOf(const List<Species>& species, int index);
 
 // Adds the time of a flight of `length` angstrom at `energy` eV (0 for no
 // positive energy) to `m`, and updates its mean (time- and weight-averaged)

@@ -75,7 +75,7 @@ int Target::Phase1(Scattering& scattering, double& ratio, double& sumT, Vector& 
     Atom P = candidate;
     P.Org = P.Position + shift;  // absolute, thermally displaced
     Working = Projectile;
-    scattering.Evaluate(Working, P, minDist);
+    scattering.Evaluate(*Physics, *SpeciesList, Working, P, minDist);
     P.Abs = P.Position + shift;
     Partners.Add(P);
   }

@@ -7,6 +7,7 @@
 namespace morvex {
 
 struct Atom;
+class EnginePhysics;
 
 class Scattering {
  public:
@@ -18,8 +19,8 @@ class Scattering {
 
   TBL nuclear;
 
-  // Two-body evaluation of candidate P by projectile A (engine/scattering_evaluate.cpp).
-  void Evaluate(Atom& A, Atom& P, double& minDist);
+  // Two-body evaluation of candidate P by projectile A with `physics` (engine/scattering_evaluate.cpp).
+  void Evaluate(EnginePhysics& physics, const List<Species>& species, Atom& A, Atom& P, double& minDist);
 };
 
 }  // namespace morvex

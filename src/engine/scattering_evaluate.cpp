@@ -21,7 +21,8 @@ double ZeroIfTiny(double v) { return std::fabs(v) < kZeroTolerance ? 0.0 : v; }
 
 }  // namespace
 
-void Scattering::Evaluate(Atom& A, Atom& P, double& minDist) {
+void Scattering::Evaluate(EnginePhysics& physics, const List<Species>& species, Atom& A, Atom& P,
+                          double& minDist) {
   const Vector d = P.Position - A.Position;
   const double along = Dot(d, A.Dir);
   // Rounding can make |d|^2 - s^2 a hair negative for a candidate on the path.
@@ -29,7 +30,7 @@ void Scattering::Evaluate(Atom& A, Atom& P, double& minDist) {
   const double s = along <= 0.0 ? kJustAhead : along;
   const double E = A.Energy;
 
-  const TwoBody t = gEnginePhysics->Lookup(*this, A.Element, P.Element, E, b);
+  const TwoBody t = physics.Lookup(*this, A.Element, P.Element, E, b);
   const double x2 = std::max(t.x2, kZeroTolerance);
   const double cosRecoil = std::clamp(t.cosRecoil, -1.0, 1.0);
   const double sin2 = 1.0 - cosRecoil * cosRecoil;
@@ -42,7 +43,7 @@ void Scattering::Evaluate(Atom& A, Atom& P, double& minDist) {
   Vector u = A.Dir;
   if (b > kHeadOnImpact) u = cosRecoil * A.Dir + (std::sqrt(sin2) / b) * (d - along * A.Dir);
 
-  const double scale = std::sqrt(SpeciesOf(P.Element).W * (t.T / E) / SpeciesOf(A.Element).W);
+  const double scale = std::sqrt(SpeciesOf(species, P.Element).W * (t.T / E) / SpeciesOf(species, A.Element).W);
   Vector momentum = u * scale;
   momentum = {ZeroIfTiny(momentum.x), ZeroIfTiny(momentum.y), ZeroIfTiny(momentum.z)};
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/atom.h"
+#include "core/crystal_frame.h"
 #include "core/exit_status.h"
 #include "core/list.h"
 #include "core/vector.h"
@@ -15,6 +16,7 @@
 namespace morvex {
 
 class EDT;
+class EnginePhysics;
 class Scattering;
 struct LayerRecord;
 
@@ -69,6 +71,15 @@ class Target {
   Vector Fold(const Vector& position) const;
   // Sets the cell of the current crystal (layer changes).
   void SetCell(const Vector& cellEdges);
+
+  // What the engine reads of the run: the physics of a step, the species
+  // (1-based indices) and the wafer's frame. Set before the first step.
+  EnginePhysics* Physics = nullptr;
+  const List<Species>* SpeciesList = nullptr;
+  CrystalFrame Frame;
+
+  // The species at 1-based index `index`.
+  const Species& SpeciesAt(int index) const;
 
   List<Atom> Candidates;
   double InteractionRadius = 0.0;  // angstrom

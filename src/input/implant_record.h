@@ -3,6 +3,7 @@
 
 #include <iosfwd>
 
+#include "core/atom.h"
 #include "core/list.h"
 #include "core/vector.h"
 
@@ -19,7 +20,7 @@ struct ImplantRecord {
   double Divergence = 0.0;    // degree
   double dose = 1e13;         // ions per square centimetre
   double temperature = 300.0; // K
-  double RS0[5] = {1.85, 1.85, 1.85, 1.85, 1.85};
+  double RS0[kMaxLayers] = {1.85, 1.85, 1.85, 1.85, 1.85};
   Vector direction{1.0, 0.0, 0.0};
   int NumberOfImplants = 10;
   double doseDistribution[10] = {};

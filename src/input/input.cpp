@@ -228,13 +228,13 @@ void Input::ReadValue(std::istream& is, const Token& t) {
         if (v == 0.0) {
           // A list of only 0.0 has no last value to repeat: the slots keep theirs.
           if (t.type == TYPE_REAL_LIST_ZERO) {
-            for (int k = i; k < MAXLAYER; ++k) slots[k] = 0.0;
+            for (int k = i; k < kMaxLayers; ++k) slots[k] = 0.0;
           } else if (i > 0) {
-            for (int k = i; k < MAXLAYER; ++k) slots[k] = slots[i - 1];
+            for (int k = i; k < kMaxLayers; ++k) slots[k] = slots[i - 1];
           }
           break;
         }
-        if (i == MAXLAYER) ListError(t, "MAXLAYER", MAXLAYER);
+        if (i == kMaxLayers) ListError(t, "MAXLAYER", kMaxLayers);
         slots[i] = v;
       }
       break;

@@ -13,7 +13,7 @@
 
 namespace morvex {
 
-// The real lists have one slot per layer (MAXLAYER) and the integer lists
+// The real lists have one slot per layer (kMaxLayers) and the integer lists
 // one per species.
 constexpr int N_ATOMS = 10;
 

@@ -43,7 +43,7 @@ void WriteValue(std::ostream& os, const Token& t) {
     case TYPE_REAL_LIST:
     case TYPE_REAL_LIST_ZERO: {
       const double* v = static_cast<const double*>(t.target);
-      for (int i = 0; i < MAXLAYER; ++i) os << v[i] << ",";
+      for (int i = 0; i < kMaxLayers; ++i) os << v[i] << ",";
       os << std::endl;
       break;
     }

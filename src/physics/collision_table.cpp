@@ -14,7 +14,6 @@
 
 namespace morvex {
 
-TC gTC;
 
 namespace {
 
@@ -48,8 +47,7 @@ void FillTableHeader(char (&header)[kTableHeaderBytes], const char* text) {
   std::memcpy(header, text, std::strlen(text) + 1);
 }
 
-void TC::Init(double z1, double z2, double W1, double W2, const char* /*densityFile*/, int rows,
-              int /*withDensity*/, int /*verbose*/) {
+void TC::Init(double z1, double z2, double W1, double W2, int screeningType, int rows) {
   Z1 = z1;
   Z2 = z2;
   M1 = W1 * kAmu;
@@ -60,7 +58,7 @@ void TC::Init(double z1, double z2, double W1, double W2, const char* /*densityF
   a = 4.685335362646e-11 / (std::pow(Z1, 0.23) + std::pow(Z2, 0.23));
   K = Z1 * Z2 * kElementaryCharge * kElementaryCharge * kCoulombConstant;
   const int iz1 = static_cast<int>(Z1), iz2 = static_cast<int>(Z2);
-  screening.Init(iz1, iz2, PotentialType(iz1, iz2));
+  screening.Init(iz1, iz2, screeningType);
   const long floats = static_cast<long>(rows) * kTableRow;
   table.reset(new (std::nothrow) float[floats > 0 ? floats : 1]);
   if (!table) {

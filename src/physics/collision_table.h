@@ -27,11 +27,10 @@ class TC {
   TC(const TC&) = delete;
   TC& operator=(const TC&) = delete;
 
-  // Pair (projectile Z1, W1 amu; target Z2, W2 amu) and a table of `count`
-  // energy rows, every value 1.0. The velocity-dependent friction of the
-  // trajectories has coefficient 0, so the density table is not read.
-  void Init(double Z1, double Z2, double W1, double W2, const char* densityFile, int count, int withDensity,
-            int verbose);
+  // Pair (projectile Z1, W1 amu; target Z2, W2 amu) with its screening type
+  // and a table of `count` energy rows, every value 1.0. The velocity-dependent
+  // friction of the trajectories has coefficient 0.
+  void Init(double Z1, double Z2, double W1, double W2, int screeningType, int count);
   // The 30 entries of energy row e, with progress lines on standard error.
   void ComputeRow(int e);
   // Writes rows 0..count-1 as an ASCII table file (replaced atomically).
@@ -64,8 +63,5 @@ class TC {
   std::unique_ptr<float[]> table;
   int count = 0;
 };
-
-// The one collision-table generator of a process.
-extern TC gTC;
 
 }  // namespace morvex

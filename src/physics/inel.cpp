@@ -14,8 +14,6 @@
 
 namespace morvex {
 
-Inel gInel;
-
 namespace {
 
 constexpr double kFirstR = 0.001;       // angstrom
@@ -142,8 +140,13 @@ double Inel::FFF(double R, double Z1, double Z2) {
   return Friction(R, Z1, Z2);
 }
 
-double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1, double L,
-                 double Z2, const Vector& O2, const Vector& A2, const Vector& D2, const Vector& dout) {
+double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& partner, const Vector& dout) {
+  const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L, Z2 = partner.Z2;
+  const Vector& P0 = path.P0;
+  const Vector& d = path.d;
+  const Vector& O2 = partner.O2;
+  const Vector& A2 = partner.A2;
+  const Vector& D2 = partner.D2;
   if (!(L > 0.0)) return 0.0;
   const double s = L / kPathSteps;
   // Incoming path: the energy changes linearly from E0 towards E1.
@@ -154,7 +157,7 @@ double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double
   const Vector partnerStep = (A2 - O2) / kPathSteps;
   for (int n = 0; n < kPathSteps; ++n) {
     const double t = n * s;
-    const double X = gInel.FFF((q - p).Norm(), Z1, Z2);
+    const double X = friction.FFF((q - p).Norm(), Z1, Z2);
     Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
     p += moveStep;
     q += partnerStep;
@@ -167,15 +170,15 @@ double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double
   const Vector partnerOut = D2.Normalized() * (A2 - O2).Norm() / kPathSteps;
   const double Y0 = BohrVelocity(E0, M1);
   for (int n = 0; n < kPathSteps; ++n) {
-    I += LossRate(gInel.FFF((q - p).Norm(), Z1, Z2), Y0);
+    I += LossRate(friction.FFF((q - p).Norm(), Z1, Z2), Y0);
     p += outStep;
     q += partnerOut;
   }
   return s * (Q + I) * kAngstrom * kJouleInEv;
 }
 
-void CheckFrictionSpecies() {
-  for (const Species& s : AtomList) {
+void CheckFrictionSpecies(const List<Species>& species) {
+  for (const Species& s : species) {
     if (s.Z >= 1 && s.Z < Inel::kMaxZ) continue;
     char message[300];
     std::snprintf(message, sizeof message,
@@ -186,9 +189,9 @@ void CheckFrictionSpecies() {
   }
 }
 
-void MakeFrictionTables() {
-  for (const Species& a : AtomList)
-    for (const Species& b : AtomList) gInel.Table(a.Z, b.Z);
+void MakeFrictionTables(Inel& friction, const List<Species>& species) {
+  for (const Species& a : species)
+    for (const Species& b : species) friction.Table(a.Z, b.Z);
 }
 
 }  // namespace morvex

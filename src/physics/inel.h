@@ -6,11 +6,15 @@
 
 #include <string>
 
+#include "core/atom.h"
+#include "core/list.h"
 #include "core/vector.h"
+#include "physics/moving_path.h"
 #include "physics/screening.h"
 
 namespace morvex {
 
+// The friction tables of the run's pairs; part of the target model.
 class Inel {
  public:
   static constexpr int kMaxZ = 60;          // atomic numbers 0 to 59
@@ -45,19 +49,14 @@ class Inel {
   int screeningPair_[2] = {-1, -1};
 };
 
-extern Inel gInel;
-
-// Local inelastic loss (eV) of one partner in a collision: the moving atom
-// (Z1, M1 in amu) comes from P0 along the unit d over L angstrom with energies
-// E0 to E1 (eV) and leaves along the unit dout; the partner Z2 goes from O2 to A2
-// and leaves along D2 (not necessarily unit, null for none).
-double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1, double L,
-                 double Z2, const Vector& O2, const Vector& A2, const Vector& D2, const Vector& dout);
+// Local inelastic loss (eV) of one partner in a collision, with the friction
+// tables `friction`: the moving atom follows `path` and leaves along the unit dout.
+double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& partner, const Vector& dout);
 
 // Refuses, at start-up, species whose atomic number lies beyond the friction tables.
-void CheckFrictionSpecies();
+void CheckFrictionSpecies(const List<Species>& species);
 
-// Makes (or reads) the friction tables of every pair of species of the run.
-void MakeFrictionTables();
+// Makes (or reads) the friction tables of every pair of `species`.
+void MakeFrictionTables(Inel& friction, const List<Species>& species);
 
 }  // namespace morvex

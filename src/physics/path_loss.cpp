@@ -13,10 +13,10 @@ ReducedScreeningTable::ReducedScreeningTable() {
   }
 }
 
-double PathLoss(const EDT& table, double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1,
-                double L, double Z2, const List<Vector>& nearAtoms) {
-  return PathLossWith([&table](const Vector& p) { return table.Density(p.x, p.y, p.z); }, Z1, M1, P0, d, E0, E1, L,
-                      Z2, nearAtoms);
+double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                const List<Vector>& nearAtoms) {
+  return PathLossWith([&table](const Vector& p) { return table.Density(p.x, p.y, p.z); }, stopping, path, Z2,
+                      nearAtoms);
 }
 
 }  // namespace morvex

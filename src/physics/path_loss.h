@@ -9,6 +9,7 @@
 
 #include "core/list.h"
 #include "core/vector.h"
+#include "physics/moving_path.h"
 #include "physics/stopping.h"
 #include "target/edt3d.h"
 
@@ -60,19 +61,21 @@ inline double OneElectronRadius(double rho) {
 // Most lattice atoms whose screened field can reach a path; with more, all are summed.
 constexpr int kMaxFieldAtoms = 32;
 
-// The loss (eV) along the path from P0 along the unit d over L angstrom of an atom
-// (Z1, M1) with energy E0 at the start, for any callable density(const Vector&).
-// Z2 is 0 for a free flight, else the atomic number of the first partner, whose
-// screened field near the positions nearAtoms lowers the kinetic energy; E1 is the
-// energy the engine prescribes for the end of the path (E0 for a free flight).
+// The loss (eV) along the path of an atom, for any callable density(const Vector&),
+// with the stopping of the layer it is in. Z2 is 0 for a free flight, else the
+// atomic number of the first partner, whose screened field near the positions
+// nearAtoms lowers the kinetic energy.
 //
 // The kinetic energy at point n (P0 + n s d, s = L / 30) is
 //   Ek = E0 - s x (the stopping values of the earlier points) + (E1 - E0) n s / L - U,
 // the energy already lost on this path, the prescribed change up to the point and
 // the potential energy. A point with Ek < 0 or a density that is not positive adds nothing.
 template <class DensityAt>
-double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector& P0, const Vector& d,
-                    double E0, double E1, double L, double Z2, const List<Vector>& nearAtoms) {
+double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                    const List<Vector>& nearAtoms) {
+  const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L;
+  const Vector& P0 = path.P0;
+  const Vector& d = path.d;
   if (!(L > 0.0)) return 0.0;
   const double a = 0.4683766 / (std::pow(Z1, 0.23) + std::pow(Z2, 0.23));  // angstrom
   const double K = Z1 * Z2 * 1.60217733e-19 * 9e19;                          // eV angstrom
@@ -104,7 +107,7 @@ double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector
     }
   }
 
-  const double* stopping = gSTP.TableFor(Z1);
+  const double* table = stopping.TableFor(Z1);
   Vector P = P0;
   double Ssum = 0.0;
   for (int n = 0; n < kPathLossPoints; ++n, P += step) {
@@ -127,14 +130,14 @@ double PathLossWith(const DensityAt& density, double Z1, double M1, const Vector
     if (!(Ek >= 0.0)) continue;
     const double rho = density(P);
     if (!(rho > 0.0)) continue;
-    Ssum += STP::Interpolate(stopping, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
+    Ssum += stopping.Interpolate(table, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
   }
   return s * Ssum;
 }
 
 // The loss along a path through the crystal whose electron density is `table`;
 // nearAtoms are the lattice atoms that the last partner search found near the atom.
-double PathLoss(const EDT& table, double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1,
-                double L, double Z2, const List<Vector>& nearAtoms);
+double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                const List<Vector>& nearAtoms);
 
 }  // namespace morvex

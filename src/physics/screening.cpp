@@ -13,7 +13,6 @@
 
 namespace morvex {
 
-short gSpecificPotentials[100][100];
 
 namespace {
 
@@ -158,13 +157,13 @@ double ScreeningDerivative(int type, double x) {
   return SumDerivative(SumOf(type), x);
 }
 
-int PotentialType(int Z1, int Z2) {
+int PotentialType(const SpecificPotentials& potentials, int Z1, int Z2) {
   if (Z1 < 0 || Z1 > 99 || Z2 < 0 || Z2 > 99) return UNIVERSAL;
-  return gSpecificPotentials[Z1][Z2];
+  return potentials.type[Z1][Z2];
 }
 
-char PotentialLetter(int Z1, int Z2) {
-  switch (PotentialType(Z1, Z2)) {
+char PotentialLetter(const SpecificPotentials& potentials, int Z1, int Z2) {
+  switch (PotentialType(potentials, Z1, Z2)) {
     case FROM_FILE:
     case FROM_FILE_PHI: return 'S';
     case THOMAS_FERMI: return 'T';

@@ -31,15 +31,17 @@ double ScreeningDerivative(int type, double x);
 
 // The screening chosen per pair of atomic numbers (projectile, target), both
 // 0..99; 0 is the universal function. Filled by the input's
-// SpecificPotential keyword.
-extern short gSpecificPotentials[100][100];
+// SpecificPotential keyword; part of the target model.
+struct SpecificPotentials {
+  short type[100][100] = {};
+};
 
 // The entry of the per-pair table for projectile Z1 and target Z2 (0 outside 0..99).
-int PotentialType(int Z1, int Z2);
+int PotentialType(const SpecificPotentials& potentials, int Z1, int Z2);
 
 // First letter of the nuclear table names of a pair: 'S' for the file types,
 // 'T', 'M', 'L', 'B' for the analytic ones, 'Z' for the universal function.
-char PotentialLetter(int Z1, int Z2);
+char PotentialLetter(const SpecificPotentials& potentials, int Z1, int Z2);
 
 // Folder of the screening-function files: TABLES3DDIR when set (a final '/'
 // added when missing), else "./".

@@ -18,13 +18,6 @@
 
 namespace morvex {
 
-int gStoppingModel = 2;
-int gIonizationModel = 1;
-double gCurrentRS0 = 1.8;
-int gCurrentLayerIndex = 0;
-
-STP gSTP;
-
 namespace {
 
 constexpr double kHartreePerBohrInEvPerAngstrom = 51.42;
@@ -69,7 +62,7 @@ double ProtonStopping(double v, double rs) {
   return D * kHartreePerBohrInEvPerAngstrom * v / kF;
 }
 
-double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE) {
+double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE, int ionization) {
   const double Sp = ProtonStopping(v, rs);
   if (Z1 < 2.0) return Sp;
   // Velocity of the ion relative to the electrons that screen it.
@@ -81,22 +74,22 @@ double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double
     vr = 0.75 * kE * (1.0 + (2.0 / 3.0) * u * u - (1.0 / 15.0) * u * u * u * u);
   }
   const double y = vr / std::pow(Z1, 0.6666666);
-  const double q = IonizationModels[gIonizationModel].function(y);
+  const double q = IonizationModels[ionization].function(y);
   const double N = 1.0 - q;  // fraction of bound electrons
   const double J = 0.4801 * std::pow(N, 0.666666) / (std::pow(Z1, 0.333333) * (1.0 - 0.143 * N)) * 4.0 / rE;
   const double gamma = q + 0.5 * N * std::log(1.0 + J * J);
   return Sp * (Z1 * gamma) * (Z1 * gamma);
 }
 
-double LocalDensityStopping(double v, double Z1, double rs) {
-  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / rs, rs);
+double LocalDensityStopping(double v, double Z1, double rs, const StoppingContext& c) {
+  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / rs, rs, c.ionization);
 }
 
-double MeanDensityStopping(double v, double Z1, double rs) {
-  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / gCurrentRS0, gCurrentRS0);
+double MeanDensityStopping(double v, double Z1, double rs, const StoppingContext& c) {
+  return EffectiveChargeStopping(v, Z1, rs, kFermiWaveNumberTimesRs / c.rs0, c.rs0, c.ionization);
 }
 
-double NoStopping(double, double, double) { return 0.0; }
+double NoStopping(double, double, double, const StoppingContext&) { return 0.0; }
 
 const StoppingModelEntry StoppingModels[kNumberOfStoppingModels] = {
     {"None", "No stopping", NoStopping},
@@ -114,24 +107,24 @@ const IonizationModelEntry IonizationModels[kNumberOfIonizationModels] = {
 
 STP::~STP() { FreeTables(); }
 
-double STP::ModelStopping(double v, double Z1, double rs) {
-  return StoppingModels[gStoppingModel].function(v, Z1, rs);
+double STP::ModelStopping(double v, double Z1, double rs, double rs0) const {
+  return StoppingModels[models_.stopping].function(v, Z1, rs, StoppingContext{models_.ionization, rs0});
 }
 
-std::string STP::FileName(int z) {
+std::string STP::FileName(int z, double rs0) const {
   char name[96];
-  std::snprintf(name, sizeof name, "InelNonLocal%02d_%02d_%02d_%04.2f.dat", z, gStoppingModel, gIonizationModel,
-                gCurrentRS0);
+  std::snprintf(name, sizeof name, "InelNonLocal%02d_%02d_%02d_%04.2f.dat", z, models_.stopping,
+                models_.ionization, rs0);
   return std::string(TablesDirectory()) + name;
 }
 
-const double* STP::Table(int z, int layer) {
+const double* STP::Table(int z, int layer, double rs0) {
   MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers, "0 <= Z1 < 104 && 0 <= layer < 5",
                      "stopping.cpp");
   if (tables_[z][layer] != nullptr) return tables_[z][layer];
   double* t = static_cast<double*>(std::malloc(kStoppingTableBytes));
   if (t == nullptr) Fatal(kNoMemoryStatus, "#Error: STP::Stopping, No memory\n");
-  const std::string path = FileName(z);
+  const std::string path = FileName(z, rs0);
   bool complete = false;
   const bool opened = ReadBinaryTable(path, t, kStoppingTableBytes, complete);
   if (opened && complete) {
@@ -142,7 +135,7 @@ const double* STP::Table(int z, int layer) {
     for (int i = 0; i < kRows; ++i) {
       const double rs = kFirstAbscissa + kRsStep * i;
       double* row = t + i * kColumns;
-      for (int j = 0; j < kColumns; ++j) row[j] = ModelStopping(kFirstAbscissa + kVelocityStep * j, z, rs);
+      for (int j = 0; j < kColumns; ++j) row[j] = ModelStopping(kFirstAbscissa + kVelocityStep * j, z, rs, rs0);
     }
     std::cerr << std::endl;
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
@@ -181,18 +174,20 @@ int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, in
 
 }  // namespace
 
-void SelectElectronicModels(char* stopping, char* ionization, int verbose) {
+ElectronicModels SelectElectronicModels(char* stopping, char* ionization, int verbose) {
+  ElectronicModels m;
   RemoveReaderBlank(stopping);
-  gStoppingModel = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModelStatus);
-  if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[gStoppingModel].description << "\n";
+  m.stopping = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModelStatus);
+  if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[m.stopping].description << "\n";
   RemoveReaderBlank(ionization);
-  gIonizationModel = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModelStatus);
+  m.ionization = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModelStatus);
   if (verbose)
-    std::cout << " Using " << ionization << " as ionization. " << IonizationModels[gIonizationModel].description << "\n";
+    std::cout << " Using " << ionization << " as ionization. " << IonizationModels[m.ionization].description << "\n";
+  return m;
 }
 
-void CheckStoppingSpecies() {
-  for (const Species& s : AtomList) {
+void CheckStoppingSpecies(const List<Species>& species) {
+  for (const Species& s : species) {
     if (s.Z >= 0 && s.Z < STP::kMaxZ) continue;
     char message[300];
     std::snprintf(message, sizeof message,
@@ -203,27 +198,20 @@ void CheckStoppingSpecies() {
   }
 }
 
-void MakeStoppingTables(const List<ImplantRecord>& simulations) {
-  gSTP.FreeTables();
-  const int layers = std::clamp(gLayerList.NumberOfElements(), 1, STP::kMaxLayers);
-  const int savedLayer = gCurrentLayerIndex;
-  const double savedRS0 = gCurrentRS0;
+void MakeStoppingTables(STP& tables, const List<ImplantRecord>& simulations, const List<Species>& species,
+                        int layerCount) {
+  tables.FreeTables();
+  const int layers = std::clamp(layerCount, 1, kMaxLayers);
   for (const ImplantRecord& entry : simulations) {
     for (int p = 0; p < 10; ++p) {
-      int species = entry.projectiles[p];
-      if (p == 0 && species == 0) species = entry.implantedAtom;  // no list: the implanted atom
-      if (species == 0) break;
-      const int z = AtomList.Goto(species).Z;
-      for (int layer = 0; layer < layers; ++layer) {
-        gCurrentLayerIndex = layer;
-        gCurrentRS0 = entry.RS0[layer];
-        gSTP.Table(z, layer);
-      }
+      int index = entry.projectiles[p];
+      if (p == 0 && index == 0) index = entry.implantedAtom;  // no list: the implanted atom
+      if (index == 0) break;
+      const int z = species.Goto(index).Z;
+      for (int layer = 0; layer < layers; ++layer) tables.Table(z, layer, entry.RS0[layer]);
     }
-    gSTP.FreeTables();
+    tables.FreeTables();
   }
-  gCurrentLayerIndex = savedLayer;
-  gCurrentRS0 = savedRS0;
 }
 
 }  // namespace morvex

@@ -6,22 +6,28 @@
 
 #include <string>
 
+#include "core/atom.h"
 #include "core/check.h"
 #include "core/list.h"
 #include "input/implant_record.h"
 
 namespace morvex {
 
-// The electronic stopping of the moving atom: the chosen models (indexes of
-// StoppingModels and IonizationModels), the layer it is in and that layer's
-// one-electron radius RS0 (bohr). Set by the run as the atom enters a layer.
-extern int gStoppingModel;
-extern int gIonizationModel;
-extern int gCurrentLayerIndex;
-extern double gCurrentRS0;
+// The chosen electronic models of the run: indexes of StoppingModels and IonizationModels.
+struct ElectronicModels {
+  int stopping = 2;
+  int ionization = 1;
+};
+
+// What a stopping model reads besides the local electron gas: the ionization
+// model and the mean one-electron radius RS0 (bohr) of the layer.
+struct StoppingContext {
+  int ionization = 1;
+  double rs0 = 1.8;
+};
 
 // A stopping model: force in eV/A at velocity v (Bohr velocities) and rs (bohr).
-using StoppingFunction = double (*)(double v, double Z1, double rs);
+using StoppingFunction = double (*)(double v, double Z1, double rs, const StoppingContext& c);
 // An ionization model: ionized fraction q of the ion at reduced velocity y.
 using IonizationFunction = double (*)(double y);
 
@@ -53,22 +59,21 @@ double MPIonization(double y);
 double ProtonStopping(double v, double rs);
 // Proton stopping at the local rs times (Z1 gamma)^2, gamma the effective charge
 // fraction of an ion screened by an electron gas of Fermi wave number kE (1/bohr)
-// and radius rE (bohr), with the chosen ionization model. Z1 < 2 gives the proton stopping.
-double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE);
+// and radius rE (bohr), with the ionization model `ionization`. Z1 < 2 gives the proton stopping.
+double EffectiveChargeStopping(double v, double Z1, double rs, double kE, double rE, int ionization);
 
 // Model "ZBL": the ion is screened by the local electron gas.
-double LocalDensityStopping(double v, double Z1, double rs);
+double LocalDensityStopping(double v, double Z1, double rs, const StoppingContext& c);
 // Model "Our": the ion is screened by the mean valence gas of the layer (its RS0).
-double MeanDensityStopping(double v, double Z1, double rs);
+double MeanDensityStopping(double v, double Z1, double rs, const StoppingContext& c);
 // Models "None" and "?".
-double NoStopping(double v, double Z1, double rs);
+double NoStopping(double v, double Z1, double rs, const StoppingContext& c);
 
 // The stopping of the chosen models, interpolated from a table per projectile
-// and layer; one instance per process, gSTP.
+// and layer (each layer has its own RS0); part of the target model.
 class STP {
  public:
   static constexpr int kMaxZ = 104;       // projectiles 0 to 103
-  static constexpr int kMaxLayers = 5;
   static constexpr int kRows = 300;       // rs_i = 0.001 + 0.02 i, bohr
   static constexpr int kColumns = 2750;   // v_j = 0.001 + 0.002 j, Bohr velocities
   static constexpr double kRsStep = 0.02;
@@ -80,23 +85,27 @@ class STP {
   STP(const STP&) = delete;
   STP& operator=(const STP&) = delete;
 
-  // Stopping force (eV/A) of projectile Z1 in the current layer, for the chosen
-  // models and the layer's RS0; makes or reads the table on first use.
-  double Stopping(double v, double Z1, double rs) { return Interpolate(TableFor(Z1), v, Z1, rs); }
+  void SetModels(const ElectronicModels& models) { models_ = models; }
+  const ElectronicModels& Models() const { return models_; }
 
-  // The table of projectile Z1 in the current layer, made or read on first use.
-  const double* TableFor(double Z1) {
+  // Stopping force (eV/A) of projectile Z1 in layer `layer` (from 0) whose RS0
+  // is rs0, for the chosen models; makes or reads the table on first use.
+  double Stopping(double v, double Z1, double rs, int layer, double rs0) {
+    return Interpolate(TableFor(Z1, layer, rs0), v, Z1, rs, rs0);
+  }
+
+  // The table of projectile Z1 in layer `layer` whose RS0 is rs0, made or read on first use.
+  const double* TableFor(double Z1, int layer, double rs0) {
     const int z = static_cast<int>(Z1);
-    const int layer = gCurrentLayerIndex;
     MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers,
                        "0 <= Z1 < 104 && 0 <= layer < 5", "stopping.h");
     const double* t = tables_[z][layer];
-    return t != nullptr ? t : Table(z, layer);
+    return t != nullptr ? t : Table(z, layer, rs0);
   }
 
-  // The stopping force from the table `t` of projectile Z1; outside the
-  // table, the chosen model itself.
-  static double Interpolate(const double* t, double v, double Z1, double rs) {
+  // The stopping force from the table `t` of projectile Z1 in a layer whose RS0
+  // is rs0; outside the table, the chosen model itself.
+  double Interpolate(const double* t, double v, double Z1, double rs, double rs0) const {
     const int i = static_cast<int>(rs * 50.0);
     const int j = static_cast<int>(v * 500.0);
     if (i < kRows - 1 && j < kColumns - 1) {
@@ -108,37 +117,52 @@ class STP {
       const double b = r1[0] + fv * (r1[1] - r1[0]);
       return a + fr * (b - a);
     }
-    return ModelStopping(v, Z1, rs);
+    return ModelStopping(v, Z1, rs, rs0);
   }
 
-  // The table of projectile z in layer `layer`, read from its file or made.
-  const double* Table(int z, int layer);
+  // The table of projectile z in layer `layer` whose RS0 is rs0, read from its file or made.
+  const double* Table(int z, int layer, double rs0);
   // Frees every table, so that the next simulation reads or makes its own.
   void FreeTables();
   bool HasTable(int z, int layer) const { return tables_[z][layer] != nullptr; }
 
-  // The chosen stopping model evaluated directly.
-  static double ModelStopping(double v, double Z1, double rs);
-  // Table file of projectile z for the chosen models and the current RS0.
-  static std::string FileName(int z);
+  // The chosen stopping model evaluated directly, in a layer whose RS0 is rs0.
+  double ModelStopping(double v, double Z1, double rs, double rs0) const;
+  // Table file of projectile z for the chosen models and RS0 rs0.
+  std::string FileName(int z, double rs0) const;
 
  private:
+  ElectronicModels models_;
   double* tables_[kMaxZ][kMaxLayers] = {};
 };
 
-extern STP gSTP;
+// The stopping of the layer the moving atom is in: the tables, the layer's
+// index (from 0) and its RS0 (bohr). Set together as the atom enters a layer.
+struct LayerStopping {
+  STP* tables = nullptr;
+  int layer = 0;
+  double rs0 = 1.8;
 
-// Chooses the stopping and ionization models by name (each text ends with the
-// blank of the input reader, which is removed); an unknown name lists the
-// models and ends the run (502 for stopping, 503 for ionization).
-void SelectElectronicModels(char* stopping, char* ionization, int verbose);
+  double Stopping(double v, double Z1, double rs) const { return tables->Stopping(v, Z1, rs, layer, rs0); }
+  // The table of projectile Z1 in this layer, fetched once for many lookups.
+  const double* TableFor(double Z1) const { return tables->TableFor(Z1, layer, rs0); }
+  double Interpolate(const double* t, double v, double Z1, double rs) const {
+    return tables->Interpolate(t, v, Z1, rs, rs0);
+  }
+};
+
+// The stopping and ionization models named (each text ends with the blank of
+// the input reader, which is removed); an unknown name lists the models and
+// ends the run (502 for stopping, 503 for ionization).
+ElectronicModels SelectElectronicModels(char* stopping, char* ionization, int verbose);
 
 // Refuses, at start-up, species whose atomic number lies beyond the stopping
 // tables (every species of the run can move as a recoil).
-void CheckStoppingSpecies();
+void CheckStoppingSpecies(const List<Species>& species);
 
 // Makes (or reads) the stopping tables of every projectile species of every
-// simulation in every layer of the target, then frees them.
-void MakeStoppingTables(const List<ImplantRecord>& simulations);
+// simulation in each of the target's `layerCount` layers, then frees them.
+void MakeStoppingTables(STP& tables, const List<ImplantRecord>& simulations, const List<Species>& species,
+                        int layerCount);
 
 }  // namespace morvex

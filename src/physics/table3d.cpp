@@ -1,5 +1,7 @@
 #include "physics/table3d.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -51,11 +53,6 @@ long FirstNonFinite(const double* table) {
   return -1;
 }
 
-const Species& SpeciesAt(int n) {
-  MORVEX_CHECK(n >= 1 && n <= AtomList.NumberOfElements(), "table3d.cpp");
-  return AtomList.Goto(n);
-}
-
 }  // namespace
 
 const char* TablesDirectory() {
@@ -63,8 +60,19 @@ const char* TablesDirectory() {
   return FolderPrefix("TABLES3DDIR", "./Tables/", prefix);
 }
 
-void NuclearTableName(char (&name)[32], int Z1, int Z2) {
-  std::snprintf(name, sizeof(name), "%cel%02d%02d.dat", PotentialLetter(Z1, Z2), Z1, Z2);
+void NuclearTableName(char (&name)[32], const SpecificPotentials& potentials, int Z1, int Z2) {
+  std::snprintf(name, sizeof(name), "%cel%02d%02d.dat", PotentialLetter(potentials, Z1, Z2), Z1, Z2);
+}
+
+void TBL::Bind(const List<Species>& species, const SpecificPotentials& potentials) {
+  species_ = &species;
+  potentials_ = &potentials;
+}
+
+const Species& TBL::SpeciesAt(int n) const {
+  MORVEX_CHECK_NAMED(species_ != nullptr, "species bound to the nuclear tables", "table3d.cpp");
+  MORVEX_CHECK(n >= 1 && n <= species_->NumberOfElements(), "table3d.cpp");
+  return species_->Goto(n);
 }
 
 TBL::TBL() {
@@ -86,11 +94,11 @@ void TBL::Release(int i, int j) {
 }
 
 void TBL::LoadAll() {
-  const int n = AtomList.NumberOfElements();
+  const int n = species_ == nullptr ? 0 : species_->NumberOfElements();
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       char name[32];
-      NuclearTableName(name, SpeciesAt(i).Z, SpeciesAt(j).Z);
+      NuclearTableName(name, *potentials_, SpeciesAt(i).Z, SpeciesAt(j).Z);
       if (!LoadBinary(i - 1, j - 1, name) && LoadASCII(i - 1, j - 1, name)) KeepBinaryCopy(i - 1, j - 1, name);
     }
   }
@@ -223,24 +231,25 @@ void TBL::GenerateTable(int i, int j) {
   const int Z2 = s2.Z;
   const double W2 = s2.W;
   char name[32];
-  NuclearTableName(name, Z1, Z2);
+  NuclearTableName(name, *potentials_, Z1, Z2);
   std::cerr << "# Generating nuclear stopping table " << name << std::endl;
   char path[512];
   std::snprintf(path, sizeof(path), "%s%s", TablesDirectory(), name);
   std::cerr << "# Z1 = " << Z1 << ",Z2 = " << Z2 << ",W1 = " << W1 << ",W2 = " << W2 << std::endl;
-  gTC.Init(Z1, Z2, W1, W2, "none", kTableEnergies, 0, 1);
-  for (int e = 0; e < kTableEnergies; ++e) gTC.ComputeRow(e);
+  auto tc = std::make_unique<TC>();
+  tc->Init(Z1, Z2, W1, W2, PotentialType(*potentials_, Z1, Z2), kTableEnergies);
+  for (int e = 0; e < kTableEnergies; ++e) tc->ComputeRow(e);
   std::cerr << std::endl;
-  gTC.SAVE_ASCII(path, kTableEnergies);
+  tc->SAVE_ASCII(path, kTableEnergies);
   LoadASCII(i - 1, j - 1, name);
 }
 
 void TBL::PrepareAll() {
-  const int n = AtomList.NumberOfElements();
+  const int n = species_ == nullptr ? 0 : species_->NumberOfElements();
   for (int i = 1; i <= n; ++i) {
     for (int j = 1; j <= n; ++j) {
       char name[32];
-      NuclearTableName(name, SpeciesAt(i).Z, SpeciesAt(j).Z);
+      NuclearTableName(name, *potentials_, SpeciesAt(i).Z, SpeciesAt(j).Z);
       if (LoadBinary(i - 1, j - 1, name)) continue;
       if (LoadASCII(i - 1, j - 1, name)) {
         if (KeepBinaryCopy(i - 1, j - 1, name)) LoadBinary(i - 1, j - 1, name);

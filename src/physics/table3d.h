@@ -12,6 +12,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/list.h"
 #include "physics/collision_table.h"
 #include "physics/deflection_table.h"
 #include "physics/indexes.h"
@@ -33,7 +34,7 @@ struct NuclearCollision {
 const char* TablesDirectory();
 
 // File name of the ASCII table of a pair, "%cel%02d%02d.dat" with the pair's potential letter.
-void NuclearTableName(char (&name)[32], int Z1, int Z2);
+void NuclearTableName(char (&name)[32], const SpecificPotentials& potentials, int Z1, int Z2);
 
 constexpr int kTableBytes = kTableSize * static_cast<int>(sizeof(double));
 
@@ -44,7 +45,11 @@ class TBL {
   TBL(const TBL&) = delete;
   TBL& operator=(const TBL&) = delete;
 
-  // Start-up of a worker: every ordered pair of AtomList from its binary form,
+  // The species and screening choices of the run, which the tables are made
+  // for; kept by reference until the next call.
+  void Bind(const List<Species>& species, const SpecificPotentials& potentials);
+
+  // Start-up of a worker: every ordered pair of the bound species from its binary form,
   // else from its ASCII form (then saved in binary form when the folder
   // allows); others stay null. A cut, padded or damaged file, or one with a
   // value that is not a number, is reported and not used.
@@ -78,9 +83,12 @@ class TBL {
   void Release(int i, int j);
   // Cold paths of the lookup, kept out of line.
   [[gnu::noinline]] const double* Generated(int i, int j);
-  // Made from a pair's table and the masses of AtomList at its first lookup.
+  // Made from a pair's table and the masses of the species at its first lookup.
   [[gnu::noinline]] const DeflectionTable* Deflections(int i, int j);
 
+  const Species& SpeciesAt(int n) const;
+  const List<Species>* species_ = nullptr;
+  const SpecificPotentials* potentials_ = nullptr;
   DeflectionTable* deflections_[kMaxSpecies][kMaxSpecies] = {};
   [[noreturn, gnu::noinline]] static void BeyondTables(double E, double p, int ie, int ip);
 };

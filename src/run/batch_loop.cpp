@@ -69,7 +69,7 @@ void Simulation::LaunchIon() {
     const double u1 = Uniform(random);
     const double u2 = Uniform(random);
     // A random point of the window on the surface plane, one unit back along the ion.
-    const CrystalFrame& f = gCrystalFrame;
+    const CrystalFrame& f = model.frame;
     POS = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
   }
 
@@ -112,13 +112,13 @@ double Simulation::DrawIonEnergy() {
 void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy) {
   projectileMass = 0.0;
   projectileCount = 0;
-  for (int i = 0; i < 10 && gProjectiles[i] != 0; ++i) {
-    projectileMass += AtomList.Goto(gProjectiles[i]).W;
+  for (int i = 0; i < 10 && projectiles[i] != 0; ++i) {
+    projectileMass += model.species.Goto(projectiles[i]).W;
     ++projectileCount;
   }
   // A molecular ion shares its energy by mass; the last species moves first.
   for (int i = 0; i < projectileCount; ++i) {
-    const int species = gProjectiles[i];
+    const int species = projectiles[i];
     Atom a;
     a.Element = a.Element1 = static_cast<uint8_t>(species);
     a.Site = 0;
@@ -127,7 +127,7 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
     a.Fraction = 1.0;
     a.Abs = a.Org = POS;
     a.Dir = ionDirection.Normalized();
-    a.Energy = ionEnergy * AtomList.Goto(species).W / projectileMass;
+    a.Energy = ionEnergy * model.species.Goto(species).W / projectileMass;
     a.Ghi = ghiLimit;
     a.ImpactParameter = 0.0;
     a.State = PROJECTILE;
@@ -159,7 +159,7 @@ void Simulation::SplitRareEvents() {
   // Energy-triggered split: an ion slowed down early is copied, at most
   // `zones` times, while it is shallower than its share of the range.
   if (pE * energy > atom.Energy && h.zones > 0) {
-    const double z = DepthOf(gCrystalFrame, atom.Abs);
+    const double z = DepthOf(model.frame, atom.Abs);
     const int k = atom.SplitReturn / h.zones + 1;
     if (h.minDepth + (h.maxDepth - h.minDepth) * pX * k > z && atom.SplitReturn > -h.zones) {
       atom.Weight *= 0.5;
@@ -169,7 +169,7 @@ void Simulation::SplitRareEvents() {
     }
   }
   // Zone split: one copy at each threshold passed.
-  const double d = REType != 0 ? atom.Path : DepthOf(gCrystalFrame, atom.Abs);
+  const double d = REType != 0 ? atom.Path : DepthOf(model.frame, atom.Abs);
   if (atom.SplitIndex < h.zones && d > h.zoneDepth[atom.SplitIndex]) {
     atom.Weight *= 0.5;
     atom.SplitIndex += 1;
@@ -181,7 +181,7 @@ void Simulation::SplitRareEvents() {
 void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
-  const std::optional<double> f = gDamage.AmorphousFraction(DepthOf(gCrystalFrame, atom.Abs));
+  const std::optional<double> f = gDamage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
   if (f && *f > u && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
     ++rotationCount;
@@ -190,7 +190,7 @@ void Simulation::DamageTurn() {
 }
 
 bool Simulation::AbandonTooDeep() {
-  if (DepthOf(gCrystalFrame, atom.Abs) <= MaxDepth) return false;
+  if (DepthOf(model.frame, atom.Abs) <= MaxDepth) return false;
   // A recoil stays a recoil: only projectiles become ion records.
   atom.State = atom.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
   results.Add(atom);
@@ -199,24 +199,24 @@ bool Simulation::AbandonTooDeep() {
 }
 
 void Simulation::FollowLayer() {
-  const double z = DepthOf(gCrystalFrame, atom.Abs);
-  if (!LayerChangeNeeded(layerGeometry, layer, z)) return;
-  const int index = FindLayer(gLayerList, z);
+  const double z = DepthOf(model.frame, atom.Abs);
+  if (!LayerChangeNeeded(model.geometry, layer, z)) return;
+  const int index = FindLayer(model.layers, z);
   if (index < 0) {
     std::ostringstream m;
-    m << "MAIN.CPP: No layers found at " << FrameComponents(gCrystalFrame, atom.Abs) << "\n";
+    m << "MAIN.CPP: No layers found at " << FrameComponents(model.frame, atom.Abs) << "\n";
     Fatal(kNoLayerStatus, m.str());
   }
   EnterLayer(index);
 }
 
 void Simulation::EnterLayer(int index) {
-  layer = gLayerList.Goto(index + 1);
-  crystal = crystals.Goto(index + 1);
-  gCurrentLayerIndex = index;
+  layer = model.layers.Goto(index + 1);
+  crystal = model.crystals.Goto(index + 1);
   engine.SetCell(crystal.CellEdges);
   // The stopping tables of a layer are made and named with its RS0.
-  gCurrentRS0 = gRS0Values[index];
+  stopping.layer = index;
+  stopping.rs0 = rs0Values[index];
 }
 
 void Simulation::AmorphousTurn() {
@@ -227,8 +227,9 @@ void Simulation::AmorphousTurn() {
 }
 
 void Simulation::SearchPartners() {
-  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, random, layerGeometry.FrontSurface,
-                                        layerGeometry.BackSurface, NearAtoms);
+  const PartnerSearch search{random, thermal, model.frame, model.geometry.FrontSurface,
+                             model.geometry.BackSurface};
+  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, NearAtoms);
   moving.Begin() = atom;
 }
 
@@ -240,7 +241,7 @@ void Simulation::CollideOrFly() {
       return;
     }
   }
-  engine.IncrementPosition(results, moving, layerGeometry.FrontSurface, layerGeometry.BackSurface, density);
+  engine.IncrementPosition(results, moving, model.geometry.FrontSurface, model.geometry.BackSurface, density);
   ++stepCounts.flights;
 }
 

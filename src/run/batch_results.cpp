@@ -81,11 +81,11 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     if (!IsIonRecord(r)) continue;
     totalIterations += r.Collisions;
     totalPath += r.Path;
-    const double depth = DepthOf(gCrystalFrame, r.Abs);
+    const double depth = DepthOf(model.frame, r.Abs);
     const double distance = REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
     gHist[currentSpecies].Add(depth, r.Weight, distance);
-    gHisto3D[currentSpecies].Add(FrameComponents(gCrystalFrame, r.Abs), r.Weight, r.Path);
+    gHisto3D[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
@@ -99,7 +99,7 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
   for (int i = 0; i < projectileCount; ++i) {
-    const int s = gProjectiles[i];
+    const int s = projectiles[i];
     currentSpecies = s;
     Hist& h = gHist[s];
     h.Build();
@@ -126,7 +126,7 @@ void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool 
   plot.name = name;
   plot.gpInit = GPInit;
   plot.gpPlot = GPPlot;
-  plot.species.assign(gProjectiles, gProjectiles + projectileCount);
+  plot.species.assign(projectiles, projectiles + projectileCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
 }
@@ -156,7 +156,7 @@ void Simulation::EndSimulation(int n) {
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
   for (int i = 0; i < projectileCount; ++i) {
-    const int s = gProjectiles[i];
+    const int s = projectiles[i];
     currentSpecies = s;
     Hist& h = gHist[s];
     h.Build();
@@ -173,7 +173,7 @@ void Simulation::EndSimulation(int n) {
     if (ASCII) gHisto3D[s].SaveCoordinates(outputFolder, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
-  gSTP.FreeTables();
+  model.stopping.FreeTables();
   if (PAUSE != 0) {
     if (!(std::cin >> PAUSE)) PAUSE = 0;  // no more input: no more pauses
   }

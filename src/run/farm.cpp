@@ -107,7 +107,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   }
   sim.Setup(argc, argv, 0, 1);
   int k = 0;
-  for (ImplantRecord& entry : gSimulationList) {
+  for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
     WorkerSet workers(transport, sim.random, k);
     workers.Start();
@@ -197,7 +197,7 @@ int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
     if (kind == FromMaster::MASTER_ENDED) return 0;
     if (kind == FromMaster::STOPPED) continue;
     Seed(sim.random, seed1, seed2);
-    sim.BeginSimulation(gSimulationList.Goto(k + 1), k);
+    sim.BeginSimulation(sim.simulations.Goto(k + 1), k);
     if (!RunBatches(sim, transport)) return 0;
   }
 }

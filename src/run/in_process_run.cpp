@@ -13,7 +13,7 @@ void StartInProcess(Simulation& sim, const char* inputFile, int simulationIndex,
 }
 
 void BeginInProcess(Simulation& sim, int simulationIndex) {
-  sim.BeginSimulation(gSimulationList.Goto(simulationIndex + 1), simulationIndex);
+  sim.BeginSimulation(sim.simulations.Goto(simulationIndex + 1), simulationIndex);
 }
 
 void RunIonsInProcess(Simulation& sim, unsigned int ions, const std::function<void(const List<Atom>&)>& inspect) {

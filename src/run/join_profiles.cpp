@@ -6,9 +6,9 @@ namespace morvex {
 
 void Simulation::JoinSplitting() {
   SplitDoseProfiles run;
-  run.folder = gOutputDirectory;
+  run.folder = outputDirectory;
   run.name = HSTFile;
-  for (const ImplantRecord& entry : gSimulationList) {
+  for (const ImplantRecord& entry : simulations) {
     JoinedSimulation sim;
     for (int s : entry.projectiles) {
       if (s == 0) break;

@@ -20,7 +20,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.Register("Temperature", TYPE_REAL, &implant.temperature);
   in.Register("RareEvent", TYPE_INT, &implant.RareEvent);
   in.Register("RS0", TYPE_REAL_LIST, implant.RS0);
-  in.Register("NextSimulation", TYPE_NEXT_SIMULATION, &gSimulationList, &implant);
+  in.Register("NextSimulation", TYPE_NEXT_SIMULATION, &s.simulations, &implant);
   in.Register("EnergySpread", TYPE_INT, &s.EnergySpread);
   in.Register("EnergySigma", TYPE_REAL, &s.EnergySigma);
   in.Register("EnergyPercentage", TYPE_REAL, &s.EnergyPercentage);
@@ -45,8 +45,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.Register("MaxIterationsPerImplant", TYPE_LONG, &s.MaxIterationsPerImplant);
   in.Register("MaxDepth", TYPE_REAL, &s.MaxDepth);
   in.Register("LevelOfSimulation", TYPE_INT, &s.LevelOfSimulation);
-  in.Register("Atom", TYPE_ATOM, &AtomList);
-  in.Register("SpecificPotential", TYPE_PAIR_TABLE, gSpecificPotentials);
+  in.Register("Atom", TYPE_ATOM, &s.model.species);
+  in.Register("SpecificPotential", TYPE_PAIR_TABLE, s.model.potentials.type);
   in.Register("Amorphous", TYPE_INT, &s.layer.kind);
   in.Register("LatticeParameter", TYPE_VECTOR, &s.layer.latticeParameters);
   in.Register("Angles", TYPE_VECTOR, &s.layer.angles);
@@ -56,7 +56,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.Register("XMax", TYPE_REAL, &s.layer.XMax);
   in.RegisterText("EDTFile[", s.layer.EDTFile, sizeof(s.layer.EDTFile));
   in.Register("EDTCreate", TYPE_INT, &s.layer.EDTCreate);
-  in.Register("NextLayer", TYPE_NEXT_LAYER, &gLayerList, &s.layer);
+  in.Register("NextLayer", TYPE_NEXT_LAYER, &s.model.layers, &s.layer);
   in.Register("REThreshold", TYPE_INT, &s.REThreshold);
   in.Register("REInterval", TYPE_INT, &s.REInterval);
   in.Register("REShow", TYPE_SWITCH, &s.REShow);

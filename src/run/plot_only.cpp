@@ -11,13 +11,13 @@
 namespace morvex {
 
 void Simulation::PlotOnly() {
-  outputFolder = OutputFolder(gOutputDirectory);
+  outputFolder = OutputFolder(outputDirectory);
   const PlotEnvironment environment = DetectPlotEnvironment();
   // Only a user at a terminal is waited for: in a script the replot goes on
   // at once.
   const bool waitForUser = isatty(STDIN_FILENO) == 1;
   int n = 1;
-  for (const ImplantRecord& entry : gSimulationList) {
+  for (const ImplantRecord& entry : simulations) {
     LoadImplant(entry);
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);

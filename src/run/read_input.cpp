@@ -21,13 +21,13 @@ namespace morvex {
 namespace {
 
 // The output folder: "D" followed by the base name of the input file.
-void MakeOutputDirectory(const char* inputFile) {
+void MakeOutputDirectory(const char* inputFile, char (&outputDirectory)[300]) {
   const char* slash = std::strrchr(inputFile, '/');
   const char* base = slash != nullptr ? slash + 1 : inputFile;
-  std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "D%s", base);
+  std::snprintf(outputDirectory, sizeof(outputDirectory), "D%s", base);
   // A failure shows later, when the first file cannot be written there.
   std::error_code ignored;
-  std::filesystem::create_directories(gOutputDirectory, ignored);
+  std::filesystem::create_directories(outputDirectory, ignored);
 }
 
 }  // namespace
@@ -42,21 +42,21 @@ void Simulation::ReadInput(int argc, char** argv) {
   RegisterKeywords(in, *this, implant);
   in.ReadParameters();
 
-  if (AtomList.NumberOfElements() == 0) {
-    currentSpecies = AtomList.Add(Species("B", 11.0, 5, 519.0));
-    AtomList.Add(Species("Si", 28.086, 14, 519.0));
+  if (model.species.NumberOfElements() == 0) {
+    currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
+    model.species.Add(Species("Si", 28.086, 14, 519.0));
   }
-  if (AtomList.NumberOfElements() > kMaxSpecies) {
+  if (model.species.NumberOfElements() > kMaxSpecies) {
     Fatal(kStatusTooManySpecies, "Maximum number of atoms reached. Please recompile.\n");
   }
   // The RS0 values and the stopping tables have one slot per layer.
-  if (gLayerList.NumberOfElements() > MAXLAYER) {
+  if (model.layers.NumberOfElements() > kMaxLayers) {
     Fatal(kStatusTooManyLayers, Formatted("# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
                  "MAXLAYER = %d; merge layers or simulate the stack in parts\n",
-                 gLayerList.NumberOfElements(), gLayerList.NumberOfElements() - 1, MAXLAYER));
+                 model.layers.NumberOfElements(), model.layers.NumberOfElements() - 1, kMaxLayers));
   }
 
-  CheckKeywordValues(gSimulationList, gLayerList, gDamage.binWidth, AtomList.NumberOfElements());
+  CheckKeywordValues(simulations, model.layers, gDamage.binWidth, model.species.NumberOfElements());
   if (IonsPerBatch < 1 || IonsPerBatch > kMaxIonsPerBatch) {
     Fatal(kStatusIonsPerBatch, Formatted("# Error: ReadInput, IonsPerBatch %d: a worker simulates from 1 to %d ions "
                                          "before it sends them to the master; give a number in that range (1, the "
@@ -75,17 +75,17 @@ void Simulation::ReadInput(int argc, char** argv) {
   }
 
   temperature = implant.temperature;
-  ThermalAmplitudes(AtomList, Therm != 0 ? temperature : -1.0);
+  ThermalAmplitudes(model.species, Therm != 0 ? temperature : -1.0, thermal);
 
-  SplitDoses(gSimulationList);
-  if (gSimulationList.NumberOfElements() == 0) {
+  SplitDoses(simulations);
+  if (simulations.NumberOfElements() == 0) {
     Fatal(kStatusNoSimulation, Formatted("# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
                  "give a positive Dose or set DoseSplitting Off\n",
                  implant.dose));
   }
 
-  MakeOutputDirectory(argv[1]);
-  in.SetFileName(std::string(gOutputDirectory) + "/Parameters.out");
+  MakeOutputDirectory(argv[1], outputDirectory);
+  in.SetFileName(std::string(outputDirectory) + "/Parameters.out");
   in.WriteParameters();
 
   const std::size_t n = std::strlen(HSTFile);

@@ -3,7 +3,6 @@
 #include <iostream>
 
 #include "core/crystal_frame.h"
-#include "engine/engine_physics.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/histo3d.h"
@@ -16,45 +15,43 @@
 namespace morvex {
 
 void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
-  SelectElectronicModels(Stopping, Ionization, Verbose);
+  model.stopping.SetModels(SelectElectronicModels(Stopping, Ionization, Verbose));
   if (openPlots && (ShowHisto1D || REShow || ShowDamage)) {
     const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
-    plots.Open(DetectPlotEnvironment(), gOutputDirectory, switches, argc > 1 ? argv[1] : "");
+    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, argc > 1 ? argv[1] : "");
   }
   cellRange = 1.5;
   ghiLimit += 1.0862e-05;
   if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
   if (SD2 < 0.0) SD2 = 0.0;
   // Species the electronic stopping and friction tables cannot hold are refused now.
-  CheckStoppingSpecies();
-  CheckFrictionSpecies();
+  CheckStoppingSpecies(model.species);
+  CheckFrictionSpecies(model.species);
   Seed(random, Seed1, Seed2);
   Vector flat = FLAT;
   if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
-  BuildCrystalFrame(gCrystalFrame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
-  outputFolder = OutputFolder(gOutputDirectory);
+  BuildCrystalFrame(model.frame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
+  engine.Frame = model.frame;
+  outputFolder = OutputFolder(outputDirectory);
   pEInput = pE;
   if (buildTables) scattering.LoadTables();
-  layerGeometry.cellRange = cellRange;
-  layerGeometry.interactionRadius = interactionRadius;
-  layerGeometry.ghiLimit = ghiLimit;
-  layerGeometry.simultaneousDistance = simultaneousDistance;
-  BuildLayers(layerGeometry, crystals, gLayerList, buildTables, Verbose);
-  crystal = crystals.First();
-  layer = gLayerList.First();
-  gCurrentLayerIndex = 0;
+  model.geometry.cellRange = cellRange;
+  model.geometry.interactionRadius = interactionRadius;
+  model.geometry.ghiLimit = ghiLimit;
+  model.geometry.simultaneousDistance = simultaneousDistance;
+  BuildLayers(model, LayerBuild{.withTables = buildTables != 0, .verbose = Verbose != 0});
+  EnterLayer(0);
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
-  LinkNearAtoms(NearAtoms);
   cascadeArea = 0.0;
   Sigma_0 = 0.0;
   gDamage.displacedTotal = 0.0;
 }
 
 void Simulation::LoadImplant(const ImplantRecord& entry) {
-  for (int i = 0; i < 10; ++i) gProjectiles[i] = entry.projectiles[i];
-  if (gProjectiles[0] == 0) gProjectiles[0] = entry.implantedAtom;
+  for (int i = 0; i < 10; ++i) projectiles[i] = entry.projectiles[i];
+  if (projectiles[0] == 0) projectiles[0] = entry.implantedAtom;
   projectileCount = 0;
-  while (projectileCount < 10 && gProjectiles[projectileCount] != 0) ++projectileCount;
+  while (projectileCount < 10 && projectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
   DoseSplitting = entry.DoseSplitting;
   currentSpecies = entry.implantedAtom;
@@ -68,22 +65,22 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   dose = entry.dose;
   temperature = entry.temperature;
   RareEvent = entry.RareEvent;
-  for (int i = 0; i < 5; ++i) gRS0Values[i] = entry.RS0[i];
-  gCurrentRS0 = gRS0Values[gCurrentLayerIndex];
+  for (int i = 0; i < kMaxLayers; ++i) rs0Values[i] = entry.RS0[i];
+  stopping.rs0 = rs0Values[stopping.layer];
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   LoadImplant(entry);
-  if (Miller == 0) beamDirection = BeamFromAngles(gCrystalFrame, Tha, Phi);
+  if (Miller == 0) beamDirection = BeamFromAngles(model.frame, Tha, Phi);
   // The reference line of the lateral statistics.
   engine.BeamDir = beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
   engine.Temperature = temperature;
-  ThermalAmplitudes(AtomList, Therm == 1 ? temperature : -1.0);
+  ThermalAmplitudes(model.species, Therm == 1 ? temperature : -1.0, thermal);
 
   for (int i = 0; i < projectileCount; ++i) {
-    gHist[gProjectiles[i]].Initialize(RareEvent, MaxDepth, dose);
-    gHisto3D[gProjectiles[i]].Clear();
+    gHist[projectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+    gHisto3D[projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
   pE = gHist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;

@@ -6,13 +6,15 @@
 
 namespace morvex {
 
-int gProjectiles[10];
-double gRS0Values[5];
-char gOutputDirectory[300];
+// Set by the signal handler, which can reach nothing else.
 volatile int gInterrupted = 0;
 
 Simulation::Simulation() {
   Seed(random, 1802, 9373);
+  stopping.tables = &model.stopping;
+  engine.Physics = &physics;
+  engine.SpeciesList = &model.species;
+  scattering.nuclear.Bind(model.species, model.potentials);
 }
 
 void Simulation::SetDefaults() {
@@ -81,11 +83,10 @@ void Simulation::SetDefaults() {
   totalPath = 0.0;
   PAUSE = 0;
 
-  std::memset(gSpecificPotentials, 0, sizeof(gSpecificPotentials));
-  for (int& p : gProjectiles) p = 0;
-  gCurrentRS0 = 1.8;
-  gStoppingModel = 2;
-  gIonizationModel = 1;
+  model.potentials = SpecificPotentials();
+  for (int& p : projectiles) p = 0;
+  stopping.rs0 = 1.8;
+  model.stopping.SetModels(ElectronicModels());
   gDamage.cteA = 0.0;
   gDamage.cteB = 1.0;
   gDamage.cteC = 0.7;

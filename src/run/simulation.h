@@ -9,6 +9,7 @@
 #include "core/list.h"
 #include "core/ranmar.h"
 #include "core/vector.h"
+#include "engine/engine_physics.h"
 #include "engine/scattering.h"
 #include "engine/target.h"
 #include "input/implant_record.h"
@@ -19,6 +20,8 @@
 #include "target/crystal.h"
 #include "target/layer_record.h"
 #include "target/layers.h"
+#include "target/target_model.h"
+#include "target/thermal.h"
 
 namespace morvex {
 
@@ -89,6 +92,14 @@ class Simulation {
   // Makes layer `index` (from 0) the current one: its record, its crystal,
   // the engine's cell, its RS0 and with it its stopping table.
   void EnterLayer(int index);
+
+  // The target model: species, layers, crystals, frame and tables.
+  TargetModel model;
+  // The simulations of the input, in order.
+  List<ImplantRecord> simulations;
+  char outputDirectory[300] = {};
+  int projectiles[10] = {};  // species indices of the current implant, 0 ends
+  double rs0Values[kMaxLayers] = {};  // bohr, per layer, of the current implant
 
   // Parameters and state, in declaration order.
   double interactionRadius = 0;  // angstrom
@@ -178,8 +189,6 @@ class Simulation {
   RanmarState random;
   Scattering scattering;
   Target engine;
-  LayerGeometry layerGeometry;
-  List<Crystal> crystals;
   Crystal crystal;
   Atom atom;
   LayerRecord layer;
@@ -191,6 +200,12 @@ class Simulation {
   } stepCounts;
   List<Atom> moving;
   List<Vector> NearAtoms;
+  // The stopping of the current layer, the thermal amplitudes at this
+  // simulation's temperature, and the physics of a step, which reads the first
+  // and the near atoms.
+  LayerStopping stopping;
+  ThermalTable thermal;
+  TablePhysics physics{model.friction, stopping, NearAtoms};
   std::ofstream output;
   int PAUSE = 0;
   OutputFolder outputFolder;
@@ -198,10 +213,7 @@ class Simulation {
   IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
 };
 
-// Process-wide state besides the lists of species, layers and simulations.
-extern int gProjectiles[10];               // species indices of the current implant, 0 ends
-extern double gRS0Values[5];
-extern char gOutputDirectory[300];
+// Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.
 extern volatile int gInterrupted;
 
 // The beam direction of a tilt and a twist (degrees) in the crystal frame:

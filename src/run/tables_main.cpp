@@ -17,8 +17,6 @@
 namespace morvex {
 namespace {
 
-Simulation gTablesSimulation;
-
 // The tables folder must exist before the first table is written there.
 void EnsureTablesFolder() {
   const char* dir = TablesDirectory();
@@ -28,11 +26,11 @@ void EnsureTablesFolder() {
                          "writable folder ending in '/'\n", dir, std::strerror(errno));
 }
 
-void PrintSpecies() {
-  const int n = AtomList.NumberOfElements();
+void PrintSpecies(const List<Species>& species) {
+  const int n = species.NumberOfElements();
   std::fprintf(stderr, "# %d species:", n);
   for (int i = 1; i <= n; ++i) {
-    const Species& s = AtomList.Goto(i);
+    const Species& s = species.Goto(i);
     std::fprintf(stderr, " %s (Z=%d, %g amu)", s.SymbolText(), s.Z, s.W);
   }
   std::fprintf(stderr, "\n");
@@ -47,13 +45,13 @@ void PrepareNuclearTables(Simulation& sim) {
 // Electron density table of every layer, read when present, else built by
 // superposition and stored, as a worker's setup would.
 void PrepareDensityTables(Simulation& sim) {
-  LayerGeometry& g = sim.layerGeometry;
+  LayerGeometry& g = sim.model.geometry;
   g.cellRange = 1.5;
   g.interactionRadius = sim.interactionRadius;
   g.ghiLimit = sim.ghiLimit + kLatticeTolerance;
   g.simultaneousDistance = sim.simultaneousDistance < 0.0 ? 0.0 : sim.simultaneousDistance;
   std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
-  BuildLayers(g, sim.crystals, gLayerList, 1, 0);
+  BuildLayers(sim.model, LayerBuild{.withTables = true, .verbose = false});
 }
 
 }  // namespace
@@ -61,21 +59,22 @@ void PrepareDensityTables(Simulation& sim) {
 
 int main(int argc, char** argv) {
   using namespace morvex;
-  Simulation& sim = gTablesSimulation;
+  // Static: a run's state is too large for the stack.
+  static Simulation sim;
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
-  PrintSpecies();
+  PrintSpecies(sim.model.species);
   EnsureTablesFolder();
 
-  SelectElectronicModels(sim.Stopping, sim.Ionization, sim.Verbose);
-  CheckStoppingSpecies();
-  CheckFrictionSpecies();
+  sim.model.stopping.SetModels(SelectElectronicModels(sim.Stopping, sim.Ionization, sim.Verbose));
+  CheckStoppingSpecies(sim.model.species);
+  CheckFrictionSpecies(sim.model.species);
 
   // One call per family of tables.
   PrepareNuclearTables(sim);
   PrepareDensityTables(sim);
-  MakeFrictionTables();
-  MakeStoppingTables(gSimulationList);
+  MakeFrictionTables(sim.model.friction, sim.model.species);
+  MakeStoppingTables(sim.model.stopping, sim.simulations, sim.model.species, sim.model.layers.NumberOfElements());
 
   std::fprintf(stderr, "# Tables ready.\n");
   return 0;

@@ -153,18 +153,18 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
   return 1;
 }
 
-int Crystal::ShowToXMol(const char* path) {
+int Crystal::ShowToXMol(const char* path, const List<Species>& speciesList, const CrystalFrame& frame) {
   std::FILE* f = std::fopen(path, "w");
   if (f == nullptr) {
     Fatal(kCannotReadStatus, Formatted("# Error: Crystal::ShowToXMol, Can not open the file %s\n", path));
   }
   RequireAtoms(Atoms);
   std::fprintf(f, "%d\n\n", Atoms.NumberOfElements());
-  const int species = AtomList.NumberOfElements();
+  const int species = speciesList.NumberOfElements();
   int written = 0;
   for (const LatticeAtom& atom : Atoms) {
-    const char* symbol = atom.Element >= 1 && atom.Element <= species ? AtomList.Goto(atom.Element).SymbolText() : "X";
-    const Vector p = FrameComponents(gCrystalFrame, atom.Position);
+    const char* symbol = atom.Element >= 1 && atom.Element <= species ? speciesList.Goto(atom.Element).SymbolText() : "X";
+    const Vector p = FrameComponents(frame, atom.Position);
     std::fprintf(f, "%s %#10.6g %#10.6g %#10.6g\n", symbol, p.x, p.y, p.z);
     ++written;
   }
@@ -201,9 +201,9 @@ namespace {
 
 // Largest length (angstrom) of a thermal displacement of a site, with a
 // margin for rounding: each axis takes at most the largest table entry.
-inline double DisplacementBound(const LatticeAtom& site) {
-  const double amplitude = std::max(ThermalAmplitude[site.Element1], ThermalAmplitude[site.Element2]);
-  return kSqrt3 * GaussTable[kGaussEntries - 1] * amplitude * (1.0 + 1e-9) + 1e-12;
+inline double DisplacementBound(const LatticeAtom& site, const double* amplitudes) {
+  const double amplitude = std::max(amplitudes[site.Element1], amplitudes[site.Element2]);
+  return kSqrt3 * kGaussQuantiles.z[kGaussEntries - 1] * amplitude * (1.0 + 1e-9) + 1e-12;
 }
 
 // One axis of a thermal displacement from one 24-bit draw: its upper 11 bits
@@ -211,17 +211,17 @@ inline double DisplacementBound(const LatticeAtom& site) {
 // them the sign.
 inline double AxisDisplacement(RanmarState& rng, double amplitude) {
   const int32_t v = UniformInt(rng);
-  const double g = GaussTable[v >> kGaussIndexShift] * amplitude;
+  const double g = kGaussQuantiles.z[v >> kGaussIndexShift] * amplitude;
   return (v & kSignBit) != 0 ? -g : g;
 }
 
 }  // namespace
 
-LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng) {
+LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng, const double* amplitudes) {
   // A pure site needs no draw for its species.
   int species = site.Element1;
   if (site.Fraction < 1.0 && site.Fraction <= Uniform(rng)) species = site.Element2;
-  const double amplitude = ThermalAmplitude[species];
+  const double amplitude = amplitudes[species];
   LatticeAtom displaced = site;
   displaced.Element = static_cast<uint8_t>(species);
   const double gx = AxisDisplacement(rng, amplitude);
@@ -231,8 +231,13 @@ LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng) {
   return displaced;
 }
 
-int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarState& rng, double zFront,
-                          double zBack, List<Vector>& nearAtoms) {
+int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
+                          List<Vector>& nearAtoms) {
+  RanmarState& rng = search.rng;
+  const double* const thermalAmplitude = search.thermal.amplitude;
+  const CrystalFrame& frame = search.frame;
+  const double zFront = search.zFront;
+  const double zBack = search.zBack;
   double dMin = kFar;     // path distance of the nearest partner
   double window = kFar;   // end of the range of simultaneous partners
   double b2First = kFar;  // squared impact parameter of the nearest partner
@@ -255,7 +260,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
   // the interaction cylinder ahead of it; no other site can be a partner or
   // a near atom, and each site's displacement is independent of the others.
   auto mayMatter = [&](const LatticeAtom& site, double p0, double r02) {
-    const double D = DisplacementBound(site);
+    const double D = DisplacementBound(site, thermalAmplitude);
     if (r02 <= (kNearRadius + D) * (kNearRadius + D)) return true;
     if (p0 <= oldGhi - D) return false;
     const double reach = radius + D;
@@ -269,7 +274,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
     const double p0 = Dot(v0, d);
     const double r02 = v0.Norm2();
     if (!mayMatter(site, p0, r02)) continue;
-    const LatticeAtom displaced = Displaced(site, rng);
+    const LatticeAtom displaced = Displaced(site, rng, thermalAmplitude);
     const Vector& P = displaced.Position;
     const int species = displaced.Element;
     const Vector v = P - R;
@@ -288,7 +293,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
       }
       continue;
     }
-    const double depth = DepthOf(gCrystalFrame, P + origin);
+    const double depth = DepthOf(frame, P + origin);
     if (depth < zFront || depth > zBack) continue;
     if (p < dMin) {
       window = p + SimultaneousDistance;
@@ -314,11 +319,11 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarSt
       const double p0 = Dot(v0, d);
       const double r02 = v0.Norm2();
       if (mayMatter(site, p0, r02)) continue;
-      const double D = DisplacementBound(site);
+      const double D = DisplacementBound(site, thermalAmplitude);
       if (p0 <= oldGhi - D) continue;
       const double b0 = std::sqrt(std::max(0.0, r02 - p0 * p0)) - D;
       if (b0 > 0.0 && b0 * b0 > b2) continue;
-      const LatticeAtom displaced = Displaced(site, rng);
+      const LatticeAtom displaced = Displaced(site, rng, thermalAmplitude);
       const Vector v = displaced.Position - R;
       const double p = Dot(v, d);
       if (!(oldGhi < p)) continue;

@@ -5,11 +5,13 @@
 #pragma once
 
 #include "core/atom.h"
+#include "core/crystal_frame.h"
 #include "core/list.h"
 #include "core/ranmar.h"
 #include "core/vector.h"
 #include "target/crystal_site.h"
 #include "target/edt3d.h"
+#include "target/thermal.h"
 
 namespace morvex {
 
@@ -29,6 +31,17 @@ constexpr double kLatticeTolerance = 1.0862e-05;
 
 // Most basis sites of one crystal.
 constexpr int kMaxSites = 30;
+
+// What the partner search reads and draws from besides the moving atom: the
+// generator, the thermal amplitudes, the frame and the depths of the target's
+// surfaces (angstrom).
+struct PartnerSearch {
+  RanmarState& rng;
+  const ThermalTable& thermal;
+  const CrystalFrame& frame;
+  double zFront;
+  double zBack;
+};
 
 class Crystal {
  public:
@@ -51,7 +64,7 @@ class Crystal {
   int SetParameters(double cellRange, double interactionRadius, double a, double b, double c,
                     double ghiLimit, double simultaneousDistance);
   // Writes the atoms as an XYZ file in the laboratory frame; returns the atom count.
-  int ShowToXMol(const char* path);
+  int ShowToXMol(const char* path, const List<Species>& species, const CrystalFrame& frame);
   // Working position = M (row by row) times the reference position; returns the atom count.
   int Orient(const double M[9]);
   void ResetOrientation();
@@ -63,11 +76,10 @@ class Crystal {
   // Fills `partners` with the thermally displaced lattice atoms that the moving
   // atom meets next (simultaneous collisions included) and `nearAtoms` with the
   // absolute positions of the displaced atoms within 3 A of it. `b2` receives the
-  // smallest squared impact parameter; zFront and zBack are the depths of the
-  // target's surfaces. Returns the number of partners; with none, the atom's Ghi
-  // is advanced to the closest miss.
-  int FindPartners(List<Atom>& partners, Atom& atom, double& b2, RanmarState& rng, double zFront,
-                   double zBack, List<Vector>& nearAtoms);
+  // smallest squared impact parameter. Returns the number of partners; with
+  // none, the atom's Ghi is advanced to the closest miss.
+  int FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
+                   List<Vector>& nearAtoms);
 
   List<LatticeAtom> Atoms;
   int HalfCells[3] = {3, 3, 3};
@@ -87,9 +99,9 @@ class Crystal {
   List<LatticeAtom> Neighbours[kMaxSites];
 
  private:
-  // The site thermally displaced: its species drawn for an alloy site, then
-  // one draw per axis.
-  static LatticeAtom Displaced(const LatticeAtom& site, RanmarState& rng);
+  // The site thermally displaced with the amplitudes (angstrom) per species:
+  // its species drawn for an alloy site, then one draw per axis.
+  static LatticeAtom Displaced(const LatticeAtom& site, RanmarState& rng, const double* amplitudes);
   void StoreParameters(double cellRange, double interactionRadius, const Vector& cellEdges,
                        double ghiLimit, double simultaneousDistance);
 };

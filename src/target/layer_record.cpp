@@ -4,7 +4,6 @@
 
 namespace morvex {
 
-List<LayerRecord> gLayerList;
 
 namespace {
 const char* KindName(int kind) {

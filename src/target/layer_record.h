@@ -3,15 +3,12 @@
 
 #include <iosfwd>
 
+#include "core/atom.h"
 #include "core/list.h"
 #include "core/vector.h"
 #include "target/crystal_site.h"
 
 namespace morvex {
-
-// Most layers of a target: the per-layer screening lengths and stopping
-// tables, and the input's per-layer lists, have five slots.
-constexpr int MAXLAYER = 5;
 
 enum LayerKind { CRYSTALLINE = 0, POLYCRYSTALLINE = 1, AMORPHOUS = 2 };
 
@@ -29,8 +26,5 @@ struct LayerRecord {
 // The layer report: a line with the kind and the depth range, the lattice
 // parameters, the angles, the density table, then the sites between empty lines.
 std::ostream& operator<<(std::ostream& os, const LayerRecord& l);
-
-// The target's layers in depth order.
-extern List<LayerRecord> gLayerList;
 
 }  // namespace morvex

@@ -12,10 +12,9 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "target/crystal_site.h"
+#include "target/target_model.h"
 
 namespace morvex {
-
-EDT1D gIsolatedAtomDensity[11];
 
 namespace {
 
@@ -28,17 +27,16 @@ constexpr int kLastDensitySpecies = 9;
 }
 
 // Refuses at start-up what the target cannot be built from.
-void CheckLayers(const List<LayerRecord>& layers) {
+void CheckLayers(const List<LayerRecord>& layers, int species) {
   char text[400];
   const int count = layers.NumberOfElements();
-  if (count > MAXLAYER) {
+  if (count > kMaxLayers) {
     std::snprintf(text, sizeof text,
                   "# Error: BuildLayers, the target has %d layers; at most MAXLAYER = %d are possible "
                   "(screening lengths and stopping tables have %d slots): merge or remove layers\n",
-                  count, MAXLAYER, MAXLAYER);
+                  count, kMaxLayers, kMaxLayers);
     RefuseLayers(text);
   }
-  const int species = AtomList.NumberOfElements();
   int n = 0;
   for (const LayerRecord& layer : layers) {
     ++n;
@@ -65,9 +63,9 @@ void CheckLayers(const List<LayerRecord>& layers) {
 
 // The species that holds the default silicon lattice: silicon when the run
 // has it (the default species list puts the implanted boron first), else atom 1.
-int DefaultLatticeSpecies() {
+int DefaultLatticeSpecies(const List<Species>& species) {
   int index = 1;
-  for (const Species& s : AtomList) {
+  for (const Species& s : species) {
     if (s.Z == 14) return index;
     ++index;
   }
@@ -75,15 +73,15 @@ int DefaultLatticeSpecies() {
 }
 
 // The diamond basis of silicon.
-void AddDiamondSites(LayerRecord& layer) {
-  const int atom = DefaultLatticeSpecies();
+void AddDiamondSites(LayerRecord& layer, const List<Species>& species) {
+  const int atom = DefaultLatticeSpecies(species);
   layer.sites.Add(CrystalSite(Vector(0.0, 0.0, 0.0), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0));
   layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0));
 }
 
-LayerRecord DefaultSiliconLayer() {
+LayerRecord DefaultSiliconLayer(const List<Species>& species) {
   LayerRecord layer;
-  AddDiamondSites(layer);
+  AddDiamondSites(layer, species);
   return layer;
 }
 
@@ -96,28 +94,28 @@ void CountSpecies(const LayerRecord& layer, int counts[10]) {
   }
 }
 
-void ReadIsolatedAtom(int species) {
+void ReadIsolatedAtom(TargetModel& model, int species) {
   char name[16];
-  std::snprintf(name, sizeof name, "N%02i.den", static_cast<int>(AtomList.Goto(species).Z));
+  std::snprintf(name, sizeof name, "N%02i.den", static_cast<int>(model.species.Goto(species).Z));
   std::fprintf(stderr, "# Reading (%s) ", name);
-  gIsolatedAtomDensity[species].ReadTable(name, 1);
+  model.isolatedDensity[species].ReadTable(name, 1);
 }
 
-void ReadIsolatedAtoms(const int counts[10]) {
+void ReadIsolatedAtoms(TargetModel& model, const int counts[10]) {
   for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i)
-    if (counts[i] >= 1) ReadIsolatedAtom(i);
+    if (counts[i] >= 1) ReadIsolatedAtom(model, i);
 }
 
 // Digest (64-bit FNV-1a) of what a layer's density depends on: the cell edges
 // and angles, and every site with its species' atomic numbers.
-std::uint64_t CellKey(const LayerRecord& layer) {
+std::uint64_t CellKey(const LayerRecord& layer, const List<Species>& speciesList) {
   std::ostringstream text;
   text.precision(9);
   const Vector& e = layer.latticeParameters;
   const Vector& a = layer.angles;
   text << e.x << ' ' << e.y << ' ' << e.z << ' ' << a.x << ' ' << a.y << ' ' << a.z;
-  const int species = AtomList.NumberOfElements();
-  auto z = [&](int n) { return n >= 1 && n <= species ? static_cast<int>(AtomList.Goto(n).Z) : 0; };
+  const int species = speciesList.NumberOfElements();
+  auto z = [&](int n) { return n >= 1 && n <= species ? static_cast<int>(speciesList.Goto(n).Z) : 0; };
   for (const CrystalSite& site : layer.sites) {
     text << '|' << site.position.x << ' ' << site.position.y << ' ' << site.position.z << ' ' << z(site.element)
          << ' ' << z(site.element2) << ' ' << site.fraction << ' ' << site.type;
@@ -130,21 +128,22 @@ std::uint64_t CellKey(const LayerRecord& layer) {
   return hash != 0 ? hash : 1;
 }
 
-void BuildDensity(Crystal& crystal, const std::string& name, const int counts[10], std::uint64_t key) {
-  ReadIsolatedAtoms(counts);
+void BuildDensity(TargetModel& model, Crystal& crystal, const std::string& name, const int counts[10],
+                  std::uint64_t key) {
+  ReadIsolatedAtoms(model, counts);
   std::fprintf(stderr, "# Creating Isolate Atom Density Superposition in %s\n", name.c_str());
-  BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity, key);
+  BuildIADS(crystal, name.c_str(), model.isolatedDensity, key);
 }
 
-void ObtainDensity(Crystal& crystal, const LayerRecord& layer, int withTables) {
-  std::string name = DensityTableName(layer);
+void ObtainDensity(TargetModel& model, Crystal& crystal, const LayerRecord& layer, bool withTables) {
+  std::string name = DensityTableName(layer, model.species);
   int counts[10];
   CountSpecies(layer, counts);
-  const std::uint64_t key = CellKey(layer);
+  const std::uint64_t key = CellKey(layer, model.species);
   if (layer.EDTCreate) {
-    ReadIsolatedAtoms(counts);
+    ReadIsolatedAtoms(model, counts);
     std::fprintf(stderr, "# Creating IADS in %s\n", name.c_str());
-    BuildIADS(crystal, name.c_str(), gIsolatedAtomDensity, key);
+    BuildIADS(crystal, name.c_str(), model.isolatedDensity, key);
   } else if (withTables) {
     // A generated name says only which species: the table found must be for this cell.
     DensityCell cell;
@@ -163,14 +162,14 @@ void ObtainDensity(Crystal& crystal, const LayerRecord& layer, int withTables) {
     if (found != kDensityRead) {
       std::fprintf(stderr, "# No density table %s%s for this layer yet: it is made now\n", DensityTablesDirectory(),
                    name.c_str());
-      BuildDensity(crystal, name, counts, key);
+      BuildDensity(model, crystal, name, counts, key);
     }
   }
 }
 
 }  // namespace
 
-std::string DensityTableName(const LayerRecord& layer) {
+std::string DensityTableName(const LayerRecord& layer, const List<Species>& species) {
   std::string given = layer.EDTFile;
   if (!given.empty()) {
     given.pop_back();  // the text reader ends every value with a blank
@@ -183,24 +182,27 @@ std::string DensityTableName(const LayerRecord& layer) {
   std::string name = "EDT_";
   for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i) {
     if (counts[i] < 1) continue;
-    name += AtomList.Goto(i).SymbolText();
+    name += species.Goto(i).SymbolText();
     const int ratio = counts[i] / g;
     if (ratio >= 2 && ratio <= 79) name += static_cast<char>('0' + ratio);
   }
   return name;
 }
 
-void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,
-                 int verbose) {
-  if (layers.NumberOfElements() == 0) layers.Add(DefaultSiliconLayer());
+void BuildLayers(TargetModel& model, const LayerBuild& how) {
+  LayerGeometry& target = model.geometry;
+  List<Crystal>& crystals = model.crystals;
+  List<LayerRecord>& layers = model.layers;
+  const bool verbose = how.verbose;
+  if (layers.NumberOfElements() == 0) layers.Add(DefaultSiliconLayer(model.species));
   // An input that describes no lattice at all (one layer, no site) runs on the
   // default diamond basis; a site-less layer among others is refused below.
   if (layers.NumberOfElements() == 1 && layers.First().sites.NumberOfElements() == 0) {
     std::fprintf(stderr, "# No lattice site given: the layer takes the diamond basis of atom %d\n",
-                 DefaultLatticeSpecies());
-    AddDiamondSites(layers.First());
+                 DefaultLatticeSpecies(model.species));
+    AddDiamondSites(layers.First(), model.species);
   }
-  CheckLayers(layers);
+  CheckLayers(layers, model.species.NumberOfElements());
   target.FrontSurface = 1e10;
   target.BackSurface = -1e10;
 
@@ -232,12 +234,12 @@ void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecor
       char xyz[32];
       std::snprintf(xyz, sizeof xyz, "Layer_%02d.xyz", n);
       std::cout.flush();
-      crystal.ShowToXMol(xyz);
+      crystal.ShowToXMol(xyz, model.species, model.frame);
     }
     for (const CrystalSite& site : layer.sites) crystal.MakeNeighbors(site.position.x, site.position.y, site.position.z);
     crystal.SetParameters(target.cellRange, target.interactionRadius, edges.x, edges.y, edges.z, target.ghiLimit,
                           target.simultaneousDistance);
-    ObtainDensity(crystal, layer, withTables);
+    ObtainDensity(model, crystal, layer, how.withTables);
     crystals.Add(crystal);
   }
   if (verbose) {

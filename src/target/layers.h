@@ -22,19 +22,28 @@ struct LayerGeometry {
   double FrontSurface = 0.0;
 };
 
-// Isolated-atom densities by species index (1 to 9 used), read when a layer needs them.
-extern EDT1D gIsolatedAtomDensity[11];
+// Slots of the isolated-atom densities, by species index (1 to 9 used).
+constexpr int kIsolatedDensitySlots = 11;
 
-// Builds one crystal per layer record (a default silicon layer when the list is
-// empty; a lone layer without sites gets the diamond basis of atom 1), the surfaces of the target, and, with tables (or EDTCreate), each
-// layer's electron density table. Verbose prints the layer report and writes
-// "Layer_%02d.xyz" files into the current directory.
-void BuildLayers(LayerGeometry& target, List<Crystal>& crystals, List<LayerRecord>& layers, int withTables,
-                 int verbose);
+struct TargetModel;
+
+// How the layers are built: with their density tables (a worker; EDTCreate
+// makes a layer's table in any case), and with the layer report.
+struct LayerBuild {
+  bool withTables = false;
+  bool verbose = false;
+};
+
+// Builds one crystal per layer record of the model (a default silicon layer
+// when the list is empty; a lone layer without sites gets the diamond basis of
+// atom 1), the surfaces of the target, and each layer's electron density table.
+// Verbose prints the layer report and writes "Layer_%02d.xyz" files into the
+// current directory.
+void BuildLayers(TargetModel& model, const LayerBuild& how);
 
 // Name of the layer's density table: the given one without the reader's final
 // blank, or "EDT_" followed by the symbols and their proportions ("EDT_GaAs").
-std::string DensityTableName(const LayerRecord& layer);
+std::string DensityTableName(const LayerRecord& layer, const List<Species>& species);
 
 // True when a moving atom at this depth must look for another layer: it is
 // between the surfaces and outside the current layer's closed range.

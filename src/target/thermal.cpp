@@ -6,9 +6,6 @@
 
 namespace morvex {
 
-double GaussTable[kGaussEntries];
-double ThermalAmplitude[kThermalSlots];
-
 namespace {
 
 // sqrt(3 hbar^2 / (amu k_B)) in angstrom sqrt(amu K).
@@ -26,16 +23,18 @@ double UpperTailQuantile(double b) {
                  (1.0 + 1.432788 * c + 0.189269 * c * c + 0.001308 * c * c * c);
 }
 
-void FillGaussTable() {
-  GaussTable[0] = 0.0;
+}  // namespace
+
+GaussQuantiles::GaussQuantiles() {
+  z[0] = 0.0;
   double b = 0.5;
   for (int k = 1; k < kGaussEntries; ++k) {
     b -= kGaussStep;
-    GaussTable[k] = UpperTailQuantile(b);
+    z[k] = UpperTailQuantile(b);
   }
 }
 
-}  // namespace
+const GaussQuantiles kGaussQuantiles;
 
 double DebyeFactor(double x) {
   if (x > kSeriesLimit) {
@@ -63,8 +62,7 @@ double DebyeFactor(double x) {
   return d;
 }
 
-void ThermalAmplitudes(List<Species>& atoms, double temperature) {
-  FillGaussTable();
+void ThermalAmplitudes(List<Species>& atoms, double temperature, ThermalTable& table) {
   MORVEX_CHECK_NAMED(atoms.NumberOfElements() > 0, "Atoms.NumberOfElements() > 0", "thermal.cpp");
   int index = 0;
   for (Species& s : atoms) {
@@ -81,7 +79,7 @@ void ThermalAmplitudes(List<Species>& atoms, double temperature) {
     }
     const double u = kAmplitudeConstant * std::sqrt(d / (td * s.W));
     s.TAmp = u;
-    if (index < kThermalSlots) ThermalAmplitude[index] = u;
+    if (index < kThermalSlots) table.amplitude[index] = u;
   }
 }
 

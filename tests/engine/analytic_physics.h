@@ -18,8 +18,8 @@ class AnalyticPhysics : public EnginePhysics {
  public:
   TwoBody Lookup(Scattering&, int i, int j, double E, double p) override {
     ++lookups;
-    const Species& a = SpeciesOf(i);
-    const Species& b = SpeciesOf(j);
+    const Species& a = SpeciesOf(*species, i);
+    const Species& b = SpeciesOf(*species, j);
     const double M1 = a.W, M2 = b.W;
     const double screening = 0.8853 * 0.529 / (std::pow(a.Z, 0.23) + std::pow(b.Z, 0.23));
     const double Ec = E * M2 / (M1 + M2);                  // centre-of-mass energy
@@ -40,35 +40,25 @@ class AnalyticPhysics : public EnginePhysics {
     return r;
   }
 
-  double LocalLoss(double, double M1, const Vector& P0, const Vector&, double E0, double, double,
-                   double Z2, const Vector& O2, const Vector&, const Vector&, const Vector&) override {
-    const double q = localScale * Z2 * std::sqrt(E0 / M1) * std::exp(-(O2 - P0).Norm());
+  double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector&) override {
+    const double q =
+        localScale * partner.Z2 * std::sqrt(path.E0 / path.M1) * std::exp(-(partner.O2 - path.P0).Norm());
     lossSum += q;
     return q;
   }
 
-  double PathLoss(const EDT*, double, double M1, const Vector&, const Vector&, double E0, double,
-                  double L, double) override {
-    const double q = E0 > 0.0 ? pathScale * std::sqrt(E0 / M1) * L : 0.0;
+  double PathLoss(const EDT*, const MovingPath& path, double) override {
+    const double q = path.E0 > 0.0 ? pathScale * std::sqrt(path.E0 / path.M1) * path.L : 0.0;
     lossSum += q;
     return q;
   }
 
+  const List<Species>* species = nullptr;  // the run's species, set by the user
   double localScale = 0.01;  // eV per sqrt(eV/amu)
   double pathScale = 0.2;    // eV per angstrom per sqrt(eV/amu)
   std::optional<double> fixedX1;
   double lossSum = 0.0;
   long lookups = 0;
-};
-
-// Installs a physics for the life of the object.
-class PhysicsScope {
- public:
-  explicit PhysicsScope(EnginePhysics& p) : saved_(gEnginePhysics) { gEnginePhysics = &p; }
-  ~PhysicsScope() { gEnginePhysics = saved_; }
-
- private:
-  EnginePhysics* saved_;
 };
 
 }  // namespace morvex::test

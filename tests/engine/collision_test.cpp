@@ -77,7 +77,7 @@ TEST_F(EngineTest, CandidateAbreastIsTakenJustAhead) {
   Atom p = Candidate(kSilicon, 0, Vector(0, 1, 0), Vector(0, 1, 0));
   physics.fixedX1 = 0.0;
   double minDist = 1e10;
-  scattering.Evaluate(a, p, minDist);
+  scattering.Evaluate(physics, species, a, p, minDist);
   EXPECT_DOUBLE_EQ(p.Ghi, 1e-05);
   EXPECT_DOUBLE_EQ(minDist, 1e-05);
   EXPECT_DOUBLE_EQ(p.ImpactParameter, 1.0);

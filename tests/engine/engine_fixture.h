@@ -25,21 +25,22 @@ constexpr int kBoron = 1, kSilicon = 2, kArsenic = 3;
 
 class EngineTest : public testing::Test {
  protected:
-  EngineTest() : scope_(physics) {}
-  explicit EngineTest(EnginePhysics& installed) : scope_(installed) {}
+  EngineTest() : installed_(&physics) {}
+  explicit EngineTest(EnginePhysics& installed) : installed_(&installed) {}
 
   void SetUp() override {
-    AtomList.Clear();
-    AtomList.Add(Species("B", 11.0, 5, 519.0));
-    AtomList.Add(Species("Si", 28.086, 14, 519.0));
-    AtomList.Add(Species("As", 74.92, 33, 285.0));
-    gCrystalFrame = CrystalFrame();
+    species.Clear();
+    species.Add(Species("B", 11.0, 5, 519.0));
+    species.Add(Species("Si", 28.086, 14, 519.0));
+    species.Add(Species("As", 74.92, 33, 285.0));
+    physics.species = &species;
     layer.sites.Clear();
     layer.sites.Add(CrystalSite(Vector(0, 0, 0), kSilicon, kSilicon, 1.0, 6, 15.0, 15.0));
     layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), kSilicon, kArsenic, 0.9, 6, 13.0, 20.0));
     engine = Target();
     engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
-    std::snprintf(gOutputDirectory, sizeof(gOutputDirectory), "%s", dir.Path().c_str());
+    engine.Physics = installed_;
+    engine.SpeciesList = &species;
     gDamage = DamageProfile();
     gDamage.Begin(100.0, 2, 0.06, 2.0, 1.0, 0.15, 1.0, true, "", 1e11, 1.0);
   }
@@ -72,6 +73,7 @@ class EngineTest : public testing::Test {
     return c;
   }
 
+  List<Species> species;
   AnalyticPhysics physics;
   TempDir dir;
   Target engine;
@@ -80,7 +82,7 @@ class EngineTest : public testing::Test {
   List<Atom> moving, finished;
 
  private:
-  PhysicsScope scope_;
+  EnginePhysics* installed_;
 };
 
 }  // namespace morvex::test

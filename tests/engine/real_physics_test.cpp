@@ -30,18 +30,15 @@ constexpr int kGrid = 8;
 
 class RealPhysicsTest : public InvariantTest {
  protected:
-  RealPhysicsTest() : InvariantTest(ProcessPhysics()) {}
+  RealPhysicsTest() : InvariantTest(tablePhysics) {}
 
   void SetUp() override {
     InvariantTest::SetUp();
     arsenicShare = 0.0;  // silicon partners only: three nuclear tables
     setenv("TABLES3DDIR", (tables.Path() + "/").c_str(), 1);
-    gStoppingModel = 2;
-    gIonizationModel = 1;
-    gCurrentRS0 = OneElectronRadius(kValenceDensity);
-    gCurrentLayerIndex = 0;
-    gSTP.FreeTables();
-    LinkNearAtoms(nearAtoms);
+    stp.SetModels(ElectronicModels{2, 1});
+    stopping = LayerStopping{&stp, 0, OneElectronRadius(kValenceDensity)};
+    scattering.nuclear.Bind(species, potentials);
 
     // Smooth and periodic over the cell, positive everywhere.
     density.Init(5.431, 5.431, 5.431, kGrid, kGrid, kGrid);
@@ -52,10 +49,14 @@ class RealPhysicsTest : public InvariantTest {
           density.Set(i, j, k, kValenceDensity * (1.0 + kSwing * std::cos(w * i) * std::cos(w * j) * std::cos(w * k)));
   }
 
+  STP stp;
+  Inel friction;
+  SpecificPotentials potentials;
+  LayerStopping stopping;
+  TablePhysics tablePhysics{friction, stopping, nearAtoms};
+
   void TearDown() override {
-    static const List<Vector> kNone;
-    LinkNearAtoms(kNone);
-    gSTP.FreeTables();
+    stp.FreeTables();
     unsetenv("TABLES3DDIR");
     InvariantTest::TearDown();
   }
@@ -64,10 +65,10 @@ class RealPhysicsTest : public InvariantTest {
   void MakeTables(bool nuclear) {
     testing::internal::CaptureStderr();
     for (int i : {kBoron, kSilicon, kArsenic}) {
-      const double Z = SpeciesOf(i).Z;
-      gSTP.Table(static_cast<int>(Z), 0);
+      const double Z = SpeciesOf(species, i).Z;
+      stp.Table(static_cast<int>(Z), 0, stopping.rs0);
       if (!nuclear) continue;
-      gInel.Table(Z, 14.0);
+      friction.Table(Z, 14.0);
       scattering.nuclear.GenerateTable(i, kSilicon);
     }
     testing::internal::GetCapturedStderr();

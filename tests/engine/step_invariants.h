@@ -215,7 +215,7 @@ class InvariantTest : public EngineTest {
       engine.IncrementPosition(finished, moving, front, back, density);
 
       const Atom after = moving.Empty() ? finished.First() : moving.First();
-      const double depth = DepthOf(gCrystalFrame, m.Abs + displacement);
+      const double depth = DepthOf(engine.Frame, m.Abs + displacement);
       const bool fromIon = m.State == PROJECTILE;
       int expected;
       double expectedEnergy = energy;
@@ -234,7 +234,7 @@ class InvariantTest : public EngineTest {
       VIOLATION(after.Energy != expectedEnergy);
       VIOLATION(!Finite(after) || !Unit(after.Dir) || !InCell(after.Position, engine.Cell));
       VIOLATION(after.Abs != m.Abs + displacement || after.FlightSteps != 1);
-      const double dt = length / std::sqrt(energy / SpeciesOf(element).W) * 7.21958e-15;
+      const double dt = length / std::sqrt(energy / SpeciesOf(species, element).W) * 7.21958e-15;
       VIOLATION(std::fabs(after.Time - dt) > 1e-12 * dt);
       VIOLATION(after.MaxLateral < 0.0 || after.MeanLateral < 0.0);
     }

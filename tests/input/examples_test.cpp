@@ -59,10 +59,10 @@ TEST(Examples, NotesHideNoKeywordAndEveryKeywordLineIsRead) {
     }
     EXPECT_EQ(test::Parse(text)->count, keywordLines);
     TempDir dir;
-    test::ReadInputIn(dir, text);
-    EXPECT_EQ(AtomList.NumberOfElements(), e.species);
-    EXPECT_EQ(gLayerList.NumberOfElements(), e.layers);
-    EXPECT_EQ(gSimulationList.NumberOfElements(), e.simulations);
+    auto sim = test::ReadInputIn(dir, text);
+    EXPECT_EQ(sim->model.species.NumberOfElements(), e.species);
+    EXPECT_EQ(sim->model.layers.NumberOfElements(), e.layers);
+    EXPECT_EQ(sim->simulations.NumberOfElements(), e.simulations);
   }
 }
 

@@ -19,13 +19,6 @@
 
 namespace morvex::test {
 
-inline void ResetGlobals() {
-  AtomList.Clear();
-  gLayerList.Clear();
-  gSimulationList.Clear();
-  std::memset(gSpecificPotentials, 0, sizeof(gSpecificPotentials));
-}
-
 struct Parsed {
   std::unique_ptr<Simulation> sim = std::make_unique<Simulation>();
   ImplantRecord implant;  // the record as the reading left it
@@ -34,7 +27,6 @@ struct Parsed {
 
 // Registers every keyword and runs the reader alone on `text`.
 inline std::unique_ptr<Parsed> Parse(const std::string& text) {
-  ResetGlobals();
   TempDir dir;
   dir.Write("t.in", text);
   auto p = std::make_unique<Parsed>();
@@ -49,7 +41,6 @@ inline std::unique_ptr<Parsed> Parse(const std::string& text) {
 // as the current folder (the output folder is made there).
 inline std::unique_ptr<Simulation> ReadInputIn(const TempDir& dir, const std::string& text,
                                                const std::string& name = "t.in") {
-  ResetGlobals();
   std::filesystem::create_directories(std::filesystem::path(dir.File(name)).parent_path());
   dir.Write(name, text);
   auto sim = std::make_unique<Simulation>();

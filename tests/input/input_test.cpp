@@ -149,8 +149,8 @@ TEST(InputReader, AWordForANumberEndsTheReadingSilently) {
   EXPECT_EQ(p->implant.energy, 200.0);       // never reached
   EXPECT_EQ(p->count, 2);
   // The final appends still take place.
-  EXPECT_EQ(gSimulationList.NumberOfElements(), 1);
-  EXPECT_EQ(gLayerList.NumberOfElements(), 1);
+  EXPECT_EQ(p->sim->simulations.NumberOfElements(), 1);
+  EXPECT_EQ(p->sim->model.layers.NumberOfElements(), 1);
 }
 
 TEST(InputReader, AtomsSitesAndPairs) {
@@ -158,8 +158,8 @@ TEST(InputReader, AtomsSitesAndPairs) {
       "Atom B 5 11.0 1480\nAtom Si 14 28.086 645\nAtom Germanium 32 72.63 374\n"
       "XTal 2 6 0 0 0 15\nXTal2 2 3 0.8 6 0.25 0.25 0.25 15 20\n"
       "SpecificPotential 5 14 3 SpecificPotential 0 99 1 SpecificPotential 5 14 2");
-  ASSERT_EQ(AtomList.NumberOfElements(), 3);
-  const Species& ge = AtomList.Goto(3);
+  ASSERT_EQ(p->sim->model.species.NumberOfElements(), 3);
+  const Species& ge = p->sim->model.species.Goto(3);
   EXPECT_STREQ(ge.Symbol, "Ge");
   EXPECT_EQ(ge.Z, 32);
   EXPECT_EQ(ge.W, 72.63);
@@ -182,9 +182,9 @@ TEST(InputReader, AtomsSitesAndPairs) {
   EXPECT_EQ(shared.fraction, 0.8);
   EXPECT_EQ(shared.energy, 15.0);
   EXPECT_EQ(shared.energy2, 20.0);
-  EXPECT_EQ(gSpecificPotentials[5][14], 2);
-  EXPECT_EQ(gSpecificPotentials[0][99], 1);
-  EXPECT_EQ(gSpecificPotentials[14][5], 0);
+  EXPECT_EQ(p->sim->model.potentials.type[5][14], 2);
+  EXPECT_EQ(p->sim->model.potentials.type[0][99], 1);
+  EXPECT_EQ(p->sim->model.potentials.type[14][5], 0);
 }
 
 TEST(InputReaderDeath, WrongAtomsAndPairs) {
@@ -212,26 +212,26 @@ TEST(InputReader, LayersAndSimulations) {
       "Dose 5e14 ENERGY 1000 NextSimulation ENERGY 2000 NextSimulation\n"
       "Amorphous 2 XMax 200 XTal 1 1 0 0 0 10 EDTFile[ Si100 ] NextLayer\n"
       "XMin 200 LatticeParameter 5.6 5.6 5.6 NextLayer");
-  ASSERT_EQ(gSimulationList.NumberOfElements(), 3);
-  EXPECT_EQ(gSimulationList.Goto(1).energy, 1000.0);
-  EXPECT_EQ(gSimulationList.Goto(2).energy, 2000.0);
-  EXPECT_EQ(gSimulationList.Goto(2).dose, 5e14);  // carried over
-  EXPECT_EQ(gSimulationList.Goto(3).energy, 2000.0);
-  ASSERT_EQ(gLayerList.NumberOfElements(), 3);
-  const LayerRecord& first = gLayerList.Goto(1);
+  ASSERT_EQ(p->sim->simulations.NumberOfElements(), 3);
+  EXPECT_EQ(p->sim->simulations.Goto(1).energy, 1000.0);
+  EXPECT_EQ(p->sim->simulations.Goto(2).energy, 2000.0);
+  EXPECT_EQ(p->sim->simulations.Goto(2).dose, 5e14);  // carried over
+  EXPECT_EQ(p->sim->simulations.Goto(3).energy, 2000.0);
+  ASSERT_EQ(p->sim->model.layers.NumberOfElements(), 3);
+  const LayerRecord& first = p->sim->model.layers.Goto(1);
   EXPECT_EQ(first.kind, 2);
   EXPECT_EQ(first.XMax, 200.0);
   EXPECT_EQ(first.sites.NumberOfElements(), 1);
   EXPECT_STREQ(first.EDTFile, "Si100 ");
   // Each NextLayer starts again from the reset values.
-  const LayerRecord& second = gLayerList.Goto(2);
+  const LayerRecord& second = p->sim->model.layers.Goto(2);
   EXPECT_EQ(second.kind, 0);
   EXPECT_EQ(second.XMin, 200.0);
   EXPECT_EQ(second.XMax, 1e9);
   EXPECT_EQ(second.latticeParameters, Vector(5.6, 5.6, 5.6));
   EXPECT_EQ(second.sites.NumberOfElements(), 0);
   EXPECT_STREQ(second.EDTFile, "");
-  const LayerRecord& third = gLayerList.Goto(3);
+  const LayerRecord& third = p->sim->model.layers.Goto(3);
   EXPECT_EQ(third.latticeParameters, Vector(5.431, 5.431, 5.431));
   EXPECT_EQ(third.angles, Vector(90, 90, 90));
 }

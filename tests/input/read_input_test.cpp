@@ -27,12 +27,12 @@ std::string Atoms(int n) {
 TEST(ReadInput, EmptyFileGivesTheDefaults) {
   TempDir dir;
   auto sim = ReadInputIn(dir, "");
-  ASSERT_EQ(AtomList.NumberOfElements(), 2);
-  EXPECT_STREQ(AtomList.Goto(1).Symbol, "B");
-  EXPECT_EQ(AtomList.Goto(1).W, 11.0);
-  EXPECT_EQ(AtomList.Goto(1).Z, 5);
-  EXPECT_STREQ(AtomList.Goto(2).Symbol, "Si");
-  EXPECT_EQ(AtomList.Goto(2).TDebye, 519.0);
+  ASSERT_EQ(sim->model.species.NumberOfElements(), 2);
+  EXPECT_STREQ(sim->model.species.Goto(1).Symbol, "B");
+  EXPECT_EQ(sim->model.species.Goto(1).W, 11.0);
+  EXPECT_EQ(sim->model.species.Goto(1).Z, 5);
+  EXPECT_STREQ(sim->model.species.Goto(2).Symbol, "Si");
+  EXPECT_EQ(sim->model.species.Goto(2).TDebye, 519.0);
   EXPECT_EQ(sim->currentSpecies, 1);
   EXPECT_EQ(sim->FLAT, Vector(0, 1, 0));
   EXPECT_EQ(sim->temperature, 300.0);
@@ -40,9 +40,9 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(gDamage.cteA, 1.0);
   EXPECT_EQ(gDamage.cteB, 1e-21);
   EXPECT_EQ(gDamage.cteC, 0.7);
-  ASSERT_EQ(gLayerList.NumberOfElements(), 1);
-  ASSERT_EQ(gSimulationList.NumberOfElements(), 1);
-  const ImplantRecord& r = gSimulationList.Goto(1);
+  ASSERT_EQ(sim->model.layers.NumberOfElements(), 1);
+  ASSERT_EQ(sim->simulations.NumberOfElements(), 1);
+  const ImplantRecord& r = sim->simulations.Goto(1);
   EXPECT_EQ(r.implantedAtom, 1);
   EXPECT_EQ(r.energy, 200.0);
   EXPECT_EQ(r.direction, Vector(1, 0, 0));
@@ -52,15 +52,14 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   // Amplitudes at 300 K: TD / T = 1.73 < 2.16, so the series branch; u = 12.063464 sqrt(D / (TD M)).
   const double x = 519.0 / 300.0;
   const double d = 1.0 / x + x / 36.0 - std::pow(x, 3) / 3600.0 + 4.72411186696901e-06 * std::pow(x, 5);
-  EXPECT_NEAR(AtomList.Goto(2).TAmp, 12.063464 * std::sqrt(d / (519.0 * 28.086)), 1e-6);
+  EXPECT_NEAR(sim->model.species.Goto(2).TAmp, 12.063464 * std::sqrt(d / (519.0 * 28.086)), 1e-6);
 }
 
 TEST(ReadInput, ThermOffAndZeroKelvin) {
   TempDir dir;
-  ReadInputIn(dir, "Therm Off");
-  EXPECT_EQ(AtomList.Goto(2).TAmp, 0.0);
+  EXPECT_EQ(ReadInputIn(dir, "Therm Off")->model.species.Goto(2).TAmp, 0.0);
   auto sim = ReadInputIn(dir, "Temperature 0 " + Atoms(1));
-  EXPECT_NEAR(AtomList.Goto(1).TAmp, 0.04481, 5e-6);
+  EXPECT_NEAR(sim->model.species.Goto(1).TAmp, 0.04481, 5e-6);
   EXPECT_EQ(sim->currentSpecies, 0);  // the implanted atom comes from the record
 }
 
@@ -91,9 +90,9 @@ TEST(ReadInputDeath, Limits) {
     EXPECT_EXIT(ReadInputIn(dir, c.text), ExitedWithCode(c.status & 0xFF), c.message);
   }
   TempDir dir;
-  EXPECT_EQ(ReadInputIn(dir, Atoms(10) + "NextLayer NextLayer NextLayer NextLayer").get() != nullptr, true);
-  EXPECT_EQ(AtomList.NumberOfElements(), 10);
-  EXPECT_EQ(gLayerList.NumberOfElements(), 5);
+  auto sim = ReadInputIn(dir, Atoms(10) + "NextLayer NextLayer NextLayer NextLayer");
+  EXPECT_EQ(sim->model.species.NumberOfElements(), 10);
+  EXPECT_EQ(sim->model.layers.NumberOfElements(), 5);
 }
 
 // Values that no run can mean are refused at once, with the keyword, what is
@@ -134,12 +133,12 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
   }
   // The edges of what is allowed.
   TempDir dir;
-  ReadInputIn(dir, "Atom H 1 1.008 100 Atom Si 14 28.086 645 XTal 2 1 -1 1 0.5 15 XTal2 1 2 0 6 0 0 0 15 15 "
+  auto sim = ReadInputIn(dir, "Atom H 1 1.008 100 Atom Si 14 28.086 645 XTal 2 1 -1 1 0.5 15 XTal2 1 2 0 6 0 0 0 15 15 "
                    "Angles 60 60 60 LatticeParameter 1 1000 5 AnchoCajas -3 EDTFile[ my table ] "
                    "NumberOfImplants 1 Dose 0 Temperature 0 Projectiles 2 1 1 0 NextLayer Angles 90 90 120 "
                    "AnchoCajas 0.01");
-  EXPECT_EQ(gLayerList.NumberOfElements(), 2);
-  EXPECT_STREQ(gLayerList.First().EDTFile, "my table ");
+  EXPECT_EQ(sim->model.layers.NumberOfElements(), 2);
+  EXPECT_STREQ(sim->model.layers.First().EDTFile, "my table ");
 }
 
 void ReadInputWithoutName() {
@@ -156,9 +155,9 @@ TEST(ReadInputDeath, NoInputFileName) {
 
 struct Step { double dose; int splitting; };
 
-std::vector<Step> Steps() {
+std::vector<Step> Steps(const Simulation& sim) {
   std::vector<Step> steps;
-  for (const ImplantRecord& r : gSimulationList) steps.push_back({r.dose, r.DoseSplitting});
+  for (const ImplantRecord& r : sim.simulations) steps.push_back({r.dose, r.DoseSplitting});
   return steps;
 }
 
@@ -174,8 +173,7 @@ TEST(ReadInput, DoseSplitting) {
        }) {
     SCOPED_TRACE(c.text);
     TempDir dir;
-    ReadInputIn(dir, c.text);
-    const std::vector<Step> got = Steps();
+    const std::vector<Step> got = Steps(*ReadInputIn(dir, c.text));
     ASSERT_EQ(got.size(), c.steps.size());
     for (size_t i = 0; i < got.size(); ++i) {
       EXPECT_DOUBLE_EQ(got[i].dose, c.steps[i].dose) << i;
@@ -207,7 +205,7 @@ TEST(DoseSplitting, StepsCarryTheDistributionSoFar) {
 TEST(ReadInput, OutputFolderAndHistogramName) {
   TempDir dir;
   auto sim = ReadInputIn(dir, "HSTFile[ run1 ]", "runs/test.in");
-  EXPECT_STREQ(gOutputDirectory, "Dtest.in");
+  EXPECT_STREQ(sim->outputDirectory, "Dtest.in");
   EXPECT_STREQ(sim->HSTFile, "run1");
   const std::string report = test::ReadFile(dir.File("Dtest.in/Parameters.out"));
   EXPECT_NE(report.find("                 HSTFile[ =          run1 \n"), std::string::npos);

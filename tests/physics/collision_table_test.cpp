@@ -14,6 +14,9 @@
 namespace morvex {
 namespace {
 
+// The generator the tests share (large: kept off the stack).
+TC tc;
+
 using test::ScreenedCoulomb;
 
 TEST(ScatteringIntegral, BareCoulombGivesRutherford) {
@@ -34,13 +37,13 @@ TEST(ScatteringIntegral, BareCoulombGivesRutherford) {
 TEST(CollisionTable, RecoilEnergyMatchesTheScatteringIntegral) {
   const ScreenedCoulomb pairs[] = {{5, 14, 10.811, 28.086}, {14, 14, 28.086, 28.086}, {33, 14, 74.9216, 28.086}};
   for (const ScreenedCoulomb& pair : pairs) {
-    gTC.Init(pair.Z1, pair.Z2, pair.M1, pair.M2, "none", 1, 0, 0);
+    tc.Init(pair.Z1, pair.Z2, pair.M1, pair.M2, UNIVERSAL, 1);
     double worst = 0.0;
     for (int e = 12; e <= 60; e += 3) {
       const double E = kEnergyGrid[e];
       for (int j = 3; j < kTableImpacts; ++j) {
         float out[kTableValues];
-        gTC.Trajectory(E, kImpactGrid[j], out);
+        tc.Trajectory(E, kImpactGrid[j], out);
         const double deviation = std::abs(out[4] - pair.RecoilEnergy(E, kImpactGrid[j])) / pair.HeadOnMaximum(E);
         worst = std::max(worst, deviation);
         EXPECT_LT(deviation, 0.01) << pair.Z1 << "->" << pair.Z2 << " E=" << E << " p=" << kImpactGrid[j];
@@ -54,11 +57,11 @@ TEST(CollisionTable, RecoilEnergyMatchesTheScatteringIntegral) {
 // (the force is cut beyond 4.99 angstrom), which the kinetic start ignores.
 TEST(CollisionTable, EnergyExcessIsThePotentialAtTheStart) {
   const ScreenedCoulomb pair{14, 14, 28.086, 28.086};
-  gTC.Init(pair.Z1, pair.Z2, pair.M1, pair.M2, "none", 1, 0, 0);
+  tc.Init(pair.Z1, pair.Z2, pair.M1, pair.M2, UNIVERSAL, 1);
   for (double E : {10.0, 100.0, 1e4}) {
     for (double p : {0.0005, 0.5, 2.0}) {
       float out[kTableValues];
-      gTC.Trajectory(E, p, out);
+      tc.Trajectory(E, p, out);
       const double start = std::sqrt(9.0 + p * p);
       const double expected = E + pair.V(start) - pair.V(4.99);
       EXPECT_NEAR(out[3] + out[4], expected, 2e-4 * E) << "E=" << E << " p=" << p;
@@ -67,18 +70,18 @@ TEST(CollisionTable, EnergyExcessIsThePotentialAtTheStart) {
 }
 
 TEST(CollisionTable, HeadOnEqualMassesStopTheProjectile) {
-  gTC.Init(14, 14, 28.086, 28.086, "none", 1, 0, 0);
+  tc.Init(14, 14, 28.086, 28.086, UNIVERSAL, 1);
   float out[kTableValues];
-  gTC.Trajectory(1000.0, 0.0005, out);
+  tc.Trajectory(1000.0, 0.0005, out);
   EXPECT_NEAR(out[4], 1000.0, 1.0);
   EXPECT_NEAR(out[3], 0.0, 0.01);
   EXPECT_NEAR(out[2], 1.0, 1e-5);  // the recoil leaves along the beam
 }
 
 TEST(CollisionTable, BeyondTheForceRangeNothingHappens) {
-  gTC.Init(5, 14, 10.811, 28.086, "none", 1, 0, 0);
+  tc.Init(5, 14, 10.811, 28.086, UNIVERSAL, 1);
   float out[kTableValues];
-  gTC.Trajectory(1e6, 5.0, out);
+  tc.Trajectory(1e6, 5.0, out);
   EXPECT_EQ(out[0], 0.0f);  // no deflection: x1 is exactly 0
   EXPECT_EQ(out[4], 0.0f);
   EXPECT_FLOAT_EQ(out[3], 1e6f);
@@ -89,10 +92,10 @@ TEST(CollisionTable, BeyondTheForceRangeNothingHappens) {
 // The asymptotes: a grazing collision happens about where the projectile
 // passes the target atom (x1 near 0, x2 near 0), a hard one before it (x1 < 0).
 TEST(CollisionTable, AsymptotesLocateTheCollision) {
-  gTC.Init(14, 14, 28.086, 28.086, "none", 1, 0, 0);
+  tc.Init(14, 14, 28.086, 28.086, UNIVERSAL, 1);
   float hard[kTableValues], soft[kTableValues];
-  gTC.Trajectory(100.0, 0.1, hard);
-  gTC.Trajectory(1e5, 1.0, soft);
+  tc.Trajectory(100.0, 0.1, hard);
+  tc.Trajectory(1e5, 1.0, soft);
   EXPECT_LT(hard[0], -0.05);
   EXPECT_NEAR(soft[0], 0.0, 0.05);
   EXPECT_NEAR(soft[1], 0.0, 0.05);
@@ -103,10 +106,10 @@ TEST(CollisionTable, AsymptotesLocateTheCollision) {
 
 TEST(CollisionTable, AsciiTableHasItsHeaderAndLayout) {
   test::TempDir dir;
-  gTC.Init(5, 14, 10.811, 28.086, "none", 2, 0, 0);
-  gTC.ComputeRow(1);  // row 0 keeps its initial 1.0
+  tc.Init(5, 14, 10.811, 28.086, UNIVERSAL, 2);
+  tc.ComputeRow(1);  // row 0 keeps its initial 1.0
   const std::string path = dir.File("Zel0514.dat");
-  gTC.SAVE_ASCII(path.c_str(), 2);
+  tc.SAVE_ASCII(path.c_str(), 2);
   const std::string text = test::ReadFile(path);
   ASSERT_EQ(text.size(), 200u + 2 * 30 * (7 * 15 + 6 + 1));
   EXPECT_EQ(text.substr(0, 16), "nE=72,nS=30,nV=7");
@@ -119,7 +122,7 @@ TEST(CollisionTable, AsciiTableHasItsHeaderAndLayout) {
   for (int line = 0; line < 60; ++line) {
     for (double& x : v) rows >> x;
     if (line < 30) continue;
-    const float* entry = gTC.Table() + kTableRow + (line - 30) * kTableValues;
+    const float* entry = tc.Table() + kTableRow + (line - 30) * kTableValues;
     for (int k = 0; k < 7; ++k) EXPECT_NEAR(v[k], entry[k], 5e-7 + 1e-7 * std::abs(entry[k]));
   }
   // Written under a temporary name and renamed: nothing else is left.
@@ -127,8 +130,8 @@ TEST(CollisionTable, AsciiTableHasItsHeaderAndLayout) {
 }
 
 TEST(CollisionTableDeathTest, UnwritableTableEndsTheRun) {
-  gTC.Init(5, 14, 10.811, 28.086, "none", 1, 0, 0);
-  EXPECT_EXIT(gTC.SAVE_ASCII("/nonexistent-folder/Zel0514.dat", 1), testing::ExitedWithCode(300 & 0xFF),
+  tc.Init(5, 14, 10.811, 28.086, UNIVERSAL, 1);
+  EXPECT_EXIT(tc.SAVE_ASCII("/nonexistent-folder/Zel0514.dat", 1), testing::ExitedWithCode(300 & 0xFF),
               "# Error: TC::SAVE_ASCII, Can't open file /nonexistent-folder/Zel0514.dat");
 }
 
@@ -136,17 +139,17 @@ TEST(CollisionTableDeathTest, UnwritableTableEndsTheRun) {
 // with a consistency message: the screening table is never indexed with an
 // infinite or NaN separation turned into an integer.
 TEST(CollisionTableDeathTest, NonFiniteTrajectoryNeverLeavesTheScreeningTable) {
-  gTC.Init(5, 14, 10.811, 28.086, "none", 1, 0, 0);
-  for (double& phi : gTC.screening.phi) phi = 1e300;
+  tc.Init(5, 14, 10.811, 28.086, UNIVERSAL, 1);
+  for (double& phi : tc.screening.phi) phi = 1e300;
   float out[kTableValues];
-  EXPECT_EXIT(gTC.Trajectory(1000.0, 0.5, out), testing::ExitedWithCode(303 & 0xFF),
+  EXPECT_EXIT(tc.Trajectory(1000.0, 0.5, out), testing::ExitedWithCode(303 & 0xFF),
               "# Error: consistency condition \"finite separation\" failed in collision_table.cpp");
 }
 
 TEST(CollisionTable, RowProgressOverwritesItself) {
-  gTC.Init(14, 14, 28.086, 28.086, "none", 72, 0, 0);
+  tc.Init(14, 14, 28.086, 28.086, UNIVERSAL, 72);
   testing::internal::CaptureStderr();
-  gTC.ComputeRow(71);
+  tc.ComputeRow(71);
   const std::string err = testing::internal::GetCapturedStderr();
   const std::string first = "( 71:  0) ";
   ASSERT_EQ(err.rfind(first, 0), 0u) << err;

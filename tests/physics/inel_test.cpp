@@ -22,6 +22,7 @@ class InelTest : public testing::Test {
 
   test::TempDir dir;
   std::unique_ptr<Inel> inel = std::make_unique<Inel>();
+  List<Species> species;
 };
 
 double Universal(double x) {
@@ -107,7 +108,7 @@ TEST_F(InelTest, LocalLossVelocityLawAndSampling) {
   // A partner at rest at the origin; the atom passes at 0.5 A, 2 A in and 2 A out.
   const Vector P0(-2.0, 0.5, 0.0), d(1.0, 0.0, 0.0), O2 = NullVector;
   const double L = 2.0, s = L / 6.0;
-  auto loss = [&](double M, double E) { return LocalLoss(5, M, P0, d, E, E, L, 14, O2, O2, NullVector, d); };
+  auto loss = [&](double M, double E) { return LocalLoss(*inel, MovingPath{5, M, P0, d, E, E, L}, PartnerPath{14, O2, O2, NullVector}, d); };
   // Friction at the twelve points P0 + n s d, n = 0..11 (the outgoing path continues along d).
   double sumX = 0.0;
   for (int n = 0; n < 12; ++n) sumX += inel->FFF((P0 + d * (n * s)).Norm(), 5, 14);
@@ -118,7 +119,7 @@ TEST_F(InelTest, LocalLossVelocityLawAndSampling) {
   // Four times the energy: twice the loss when slow, half the loss when fast.
   EXPECT_NEAR(loss(M, 4 * E) / loss(M, E), 2.0, 1e-6);
   EXPECT_NEAR(loss(0.01, 4e6) / loss(0.01, 1e6), 0.5, 1e-6);
-  EXPECT_EQ(LocalLoss(5, M, P0, d, E, E, 0.0, 14, O2, O2, NullVector, d), 0.0);
+  EXPECT_EQ(LocalLoss(*inel, MovingPath{5, M, P0, d, E, E, 0.0}, PartnerPath{14, O2, O2, NullVector}, d), 0.0);
 }
 
 TEST_F(InelTest, LocalLossFollowsAMovingPartnerAndTheEnergyAlongTheIncomingPath) {
@@ -133,7 +134,7 @@ TEST_F(InelTest, LocalLossFollowsAMovingPartnerAndTheEnergyAlongTheIncomingPath)
   double expected = 6.0 * X * v(E0);
   for (int n = 0; n < 6; ++n) expected += X * v(E0 + n * (E1 - E0) / 6.0);
   expected *= (L / 6.0) * 1e-10 * 6.241506363094028e+18;
-  EXPECT_NEAR(LocalLoss(15, M, P0, d, E0, E1, L, 14, O2, A2, Vector(7.0, 0.0, 0.0), d), expected,
+  EXPECT_NEAR(LocalLoss(*inel, MovingPath{15, M, P0, d, E0, E1, L}, PartnerPath{14, O2, A2, Vector(7.0, 0.0, 0.0)}, d), expected,
               1e-6 * expected);
 }
 
@@ -144,14 +145,14 @@ TEST_F(InelTest, UnwritableTableFolderEndsTheRun) {
 }
 
 TEST_F(InelTest, SpeciesBeyondTheFrictionTablesAreRefusedAtStartUp) {
-  AtomList.Clear();
-  AtomList.Add(Species("B", 10.8, 5, 1200.0));
-  AtomList.Add(Species("Pr", 140.9, 59, 150.0));
-  CheckFrictionSpecies();
-  AtomList.Add(Species("Nd", 144.2, 60, 150.0));
-  EXPECT_EXIT(CheckFrictionSpecies(), testing::ExitedWithCode(504 & 0xFF),
+  species.Clear();
+  species.Add(Species("B", 10.8, 5, 1200.0));
+  species.Add(Species("Pr", 140.9, 59, 150.0));
+  CheckFrictionSpecies(species);
+  species.Add(Species("Nd", 144.2, 60, 150.0));
+  EXPECT_EXIT(CheckFrictionSpecies(species), testing::ExitedWithCode(504 & 0xFF),
               "# Error: Inel, the species Nd has atomic number 60, beyond the local inelastic loss tables");
-  AtomList.Clear();
+  species.Clear();
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 constexpr int kSilicon = 4;
 struct Ion {
   const char* name;
-  int species;  // in AtomList
+  int species;  // 1-based index
   test::ScreenedCoulomb pair;
 };
 const Ion kIons[] = {
@@ -37,12 +37,13 @@ class NuclearLookup : public testing::Test {
   static void SetUpTestSuite() {
     dir = new test::TempDir();
     setenv("TABLES3DDIR", (dir->Path() + "/").c_str(), 1);
-    AtomList.Clear();
-    AtomList.Add(Species("B", 11.009, 5, 1480.0));
-    AtomList.Add(Species("P", 30.974, 15, 300.0));
-    AtomList.Add(Species("As", 74.922, 33, 285.0));
-    AtomList.Add(Species("Si", 28.086, 14, 645.0));
+    species.Clear();
+    species.Add(Species("B", 11.009, 5, 1480.0));
+    species.Add(Species("P", 30.974, 15, 300.0));
+    species.Add(Species("As", 74.922, 33, 285.0));
+    species.Add(Species("Si", 28.086, 14, 645.0));
     tables = new TBL();
+    tables->Bind(species, potentials);
     testing::internal::CaptureStderr();
     for (const Ion& ion : kIons) tables->Lookup(ion.species, kSilicon, 1000.0, 0.5);
     testing::internal::GetCapturedStderr();
@@ -51,11 +52,13 @@ class NuclearLookup : public testing::Test {
     delete tables;
     delete dir;
     unsetenv("TABLES3DDIR");
-    AtomList.Clear();
+    species.Clear();
   }
 
   static test::TempDir* dir;
   static TBL* tables;
+  static inline List<Species> species;
+  static inline SpecificPotentials potentials;
 };
 test::TempDir* NuclearLookup::dir = nullptr;
 TBL* NuclearLookup::tables = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 
 #include "run/simulation.h"
@@ -17,16 +18,24 @@ class PathLossTest : public testing::Test {
  protected:
   void SetUp() override {
     setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
-    gStoppingModel = 2;
-    gIonizationModel = 0;
-    gCurrentRS0 = 1.85;
-    gCurrentLayerIndex = 0;
-    gSTP.FreeTables();
+    stp->SetModels(ElectronicModels{2, 0});
   }
-  void TearDown() override {
-    gSTP.FreeTables();
-    unsetenv("TABLES3DDIR");
+  void TearDown() override { unsetenv("TABLES3DDIR"); }
+
+  // The loss with the stopping of layer 0 at RS0 1.85 bohr, the atom (Z1, M1) from P0 along d.
+  template <class DensityAt>
+  double Loss(const DensityAt& density, double Z1, double M1, const Vector& P0, const Vector& d, double E0,
+              double E1, double L, double Z2, const List<Vector>& near) const {
+    return PathLossWith(density, stopping, MovingPath{Z1, M1, P0, d, E0, E1, L}, Z2, near);
   }
+  double TableLoss(const EDT& table, double Z1, double M1, const Vector& P0, const Vector& d, double E0,
+                   double E1, double L, double Z2, const List<Vector>& near) const {
+    return PathLoss(table, stopping, MovingPath{Z1, M1, P0, d, E0, E1, L}, Z2, near);
+  }
+  double Stop(double v, double Z1, double rs) const { return stopping.Stopping(v, Z1, rs); }
+
+  std::unique_ptr<STP> stp = std::make_unique<STP>();
+  LayerStopping stopping{stp.get(), 0, 1.85};
 
   // Velocity in Bohr velocities.
   static double V(double E, double M) { return std::sqrt(E * 4.0028650643040303e-05 / M); }
@@ -57,8 +66,8 @@ TEST_F(PathLossTest, FreeFlightInAUniformGasLosesLTimesTheStopping) {
   const double rs = OneElectronRadius(kSiliconValenceDensity);
   for (auto [Z1, M1, E] : {std::tuple{5.0, 10.8, 1e4}, std::tuple{15.0, 30.97, 1e5}, std::tuple{1.0, 1.008, 2e4}}) {
     const double L = 2.0;
-    const double expected = L * gSTP.Stopping(V(E, M1), Z1, rs);
-    const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E, E, L, 0.0, none);
+    const double expected = L * Stop(V(E, M1), Z1, rs);
+    const double loss = Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E, E, L, 0.0, none);
     // The energy falls by at most the loss along the path, and S grows at most like sqrt(E).
     EXPECT_NEAR(loss, expected, expected * loss / E) << Z1;
     EXPECT_LT(loss, 0.01 * E);
@@ -69,7 +78,7 @@ TEST_F(PathLossTest, LargeLossFollowsTheStoppingEquation) {
   // A light particle loses a third of its energy: compare with dE/dx = -S(E) integrated finely.
   const double Z1 = 1.0, M1 = 0.01, E0 = 60.0, L = 3.0;
   const double rs = OneElectronRadius(kSiliconValenceDensity);
-  auto S = [&](double E) { return gSTP.Stopping(V(E, M1), Z1, rs); };
+  auto S = [&](double E) { return Stop(V(E, M1), Z1, rs); };
   double E = E0;
   const int n = 30000;
   const double h = L / n;
@@ -80,7 +89,7 @@ TEST_F(PathLossTest, LargeLossFollowsTheStoppingEquation) {
   const double reference = E0 - E;
   ASSERT_GT(reference, 0.2 * E0);
   // Thirty explicit steps: the energy charged so far lags by one step, an error of order 1/30.
-  EXPECT_NEAR(PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none), reference,
+  EXPECT_NEAR(Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none), reference,
               reference / 30.0);
 }
 
@@ -88,11 +97,11 @@ TEST_F(PathLossTest, CollisionPathFollowsThePrescribedFallOfEnergy) {
   const double Z1 = 5.0, M1 = 10.8, E0 = 2e4, E1 = 5e3, L = 2.0, s = L / 30.0;
   const double rs = OneElectronRadius(kSiliconValenceDensity);
   double expected = 0.0;
-  for (int n = 0; n < 30; ++n) expected += s * gSTP.Stopping(V(E0 + (E1 - E0) * n / 30.0, M1), Z1, rs);
-  const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E1, L, 0.0, none);
+  for (int n = 0; n < 30; ++n) expected += s * Stop(V(E0 + (E1 - E0) * n / 30.0, M1), Z1, rs);
+  const double loss = Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E1, L, 0.0, none);
   EXPECT_NEAR(loss, expected, expected * 2.0 * loss / E1);
   // The energy never rises along the path: less loss than at the start energy throughout.
-  EXPECT_LT(loss, PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
+  EXPECT_LT(loss, Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
 }
 
 TEST_F(PathLossTest, NearAtomsLowerTheKineticEnergyOfACollisionOnly) {
@@ -114,14 +123,14 @@ TEST_F(PathLossTest, NearAtomsLowerTheKineticEnergyOfACollisionOnly) {
       U += K * Universal(r / a) / r;
     }
     if (E0 - U < 0.0) { ++skipped; continue; }
-    expected += s * gSTP.Stopping(V(E0 - U, M1), Z1, rs);
+    expected += s * Stop(V(E0 - U, M1), Z1, rs);
   }
   ASSERT_GT(skipped, 0);  // deep in the first atom's field the kinetic energy is negative
-  const double loss = PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, near);
+  const double loss = Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, near);
   EXPECT_NEAR(loss, expected, expected * (2.0 * loss / E0 + 0.005));
   // A free flight does not feel them.
-  EXPECT_EQ(PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, near),
-            PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
+  EXPECT_EQ(Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, near),
+            Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, 0.0, none));
 }
 
 // Atoms beyond the screening table's reach from every point of the path (here
@@ -136,7 +145,7 @@ TEST_F(PathLossTest, AtomsOutOfTheScreenedRangeAddNothing) {
   more.Add(P0 + d * 1.8);
   more.Add(P0 - d * 0.75);
   const auto loss = [&](const List<Vector>& atoms) {
-    return PathLossWith(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, atoms);
+    return Loss(Uniform(kSiliconValenceDensity), Z1, M1, P0, d, E0, E0, L, Z2, atoms);
   };
   EXPECT_EQ(loss(more), loss(near));
   EXPECT_LT(loss(near), loss(none));  // the one within reach does lower the kinetic energy
@@ -155,23 +164,23 @@ TEST(CubeRootTest, AgreesWithTheLibrary) {
 TEST_F(PathLossTest, ThirtyPointsFromTheStartNoneAtTheEnd) {
   const double L = 0.7, s = L / 30.0, E = 5e3;
   const Vector dx(1.0, 0.0, 0.0);
-  const double S = gSTP.Stopping(V(E, 10.8), 5.0, OneElectronRadius(0.2));
+  const double S = Stop(V(E, 10.8), 5.0, OneElectronRadius(0.2));
   auto window = [](double lo, double hi) {
     return [lo, hi](const Vector& p) { return p.x >= lo && p.x < hi ? 0.2 : 0.0; };
   };
   // Points where the density is 0 add nothing: only the last point sees the gas, or only the end.
-  EXPECT_NEAR(PathLossWith(window(28.5 * s, L - 0.1 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), s * S,
+  EXPECT_NEAR(Loss(window(28.5 * s, L - 0.1 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), s * S,
               1e-9 * S);
-  EXPECT_EQ(PathLossWith(window(L - 0.1 * s, 2.0 * L), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 0.0);
-  EXPECT_NEAR(PathLossWith(window(-1.0, 14.5 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 15 * s * S,
+  EXPECT_EQ(Loss(window(L - 0.1 * s, 2.0 * L), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 0.0);
+  EXPECT_NEAR(Loss(window(-1.0, 14.5 * s), 5.0, 10.8, NullVector, dx, E, E, L, 0.0, none), 15 * s * S,
               0.01 * S);
 }
 
 TEST_F(PathLossTest, EmptyPathAndNoStoppingLoseNothing) {
-  EXPECT_EQ(PathLossWith(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 1e4, 0.0, 14.0, none), 0.0);
-  EXPECT_FALSE(gSTP.HasTable(5, 0));  // no table was needed
-  gStoppingModel = 0;
-  EXPECT_EQ(PathLossWith(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 5e3, 2.0, 0.0, none), 0.0);
+  EXPECT_EQ(Loss(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 1e4, 0.0, 14.0, none), 0.0);
+  EXPECT_FALSE(stp->HasTable(5, 0));  // no table was needed
+  stp->SetModels(ElectronicModels{0, 0});
+  EXPECT_EQ(Loss(Uniform(0.2), 5.0, 10.8, P0, d, 1e4, 5e3, 2.0, 0.0, none), 0.0);
 }
 
 TEST_F(PathLossTest, ReadsTheLayerDensityTable) {
@@ -187,9 +196,9 @@ TEST_F(PathLossTest, ReadsTheLayerDensityTable) {
         vacuum.Set(i, j, k, 0.0);
       }
   const double L = 2.0, E = 1e4;
-  EXPECT_NEAR(PathLoss(gas, 5.0, 10.8, P0, d, E, E, L, 0.0, none),
-              PathLossWith(Uniform(kSiliconValenceDensity), 5.0, 10.8, P0, d, E, E, L, 0.0, none), 1e-9);
-  EXPECT_EQ(PathLoss(vacuum, 5.0, 10.8, P0, d, E, E, L, 0.0, none), 0.0);
+  EXPECT_NEAR(TableLoss(gas, 5.0, 10.8, P0, d, E, E, L, 0.0, none),
+              Loss(Uniform(kSiliconValenceDensity), 5.0, 10.8, P0, d, E, E, L, 0.0, none), 1e-9);
+  EXPECT_EQ(TableLoss(vacuum, 5.0, 10.8, P0, d, E, E, L, 0.0, none), 0.0);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 namespace morvex {
 namespace {
 
+// The screening choices of the tests.
+SpecificPotentials potentials;
+
 // Points TABLES3DDIR at a folder for the lifetime of the object.
 class TablesDir {
  public:
@@ -22,11 +25,11 @@ class TablesDir {
 
 TEST(Screening, SiliconPairUsesTheUniversalFunction) {
   SSF s;
-  s.Init(14, 14, PotentialType(14, 14));
+  s.Init(14, 14, PotentialType(potentials, 14, 14));
   EXPECT_NEAR(s.a, 0.4683766 / (2.0 * std::pow(14.0, 0.23)), 1e-15);
   EXPECT_NEAR(s.a, 0.1276, 5e-5);
   EXPECT_DOUBLE_EQ(s.phi[0], 1.0);
-  EXPECT_EQ(PotentialLetter(14, 14), 'Z');
+  EXPECT_EQ(PotentialLetter(potentials, 14, 14), 'Z');
 }
 
 // Every analytic type is normalised to 1 at r = 0, decreases, and its tabulated
@@ -52,11 +55,11 @@ TEST(Screening, LettersFollowThePerPairTableWhichIsNotSymmetric) {
   const struct { int type; char letter; } cases[] = {
       {0, 'Z'}, {1, 'S'}, {2, 'T'}, {3, 'M'}, {4, 'L'}, {5, 'B'}, {6, 'S'}, {7, 'Z'}, {-2, 'Z'}};
   for (const auto& c : cases) {
-    gSpecificPotentials[14][5] = static_cast<short>(c.type);
-    EXPECT_EQ(PotentialLetter(14, 5), c.letter) << c.type;
-    EXPECT_EQ(PotentialLetter(5, 14), 'Z');
+    potentials.type[14][5] = static_cast<short>(c.type);
+    EXPECT_EQ(PotentialLetter(potentials, 14, 5), c.letter) << c.type;
+    EXPECT_EQ(PotentialLetter(potentials, 5, 14), 'Z');
   }
-  gSpecificPotentials[14][5] = 0;
+  potentials.type[14][5] = 0;
 }
 
 TEST(Screening, FileWithSlopesIsInterpolatedFromTheSecondRowOn) {

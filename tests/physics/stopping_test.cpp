@@ -21,10 +21,6 @@ class StoppingTest : public testing::Test {
  protected:
   void SetUp() override {
     setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
-    gStoppingModel = 2;
-    gIonizationModel = 0;
-    gCurrentRS0 = 1.85;
-    gCurrentLayerIndex = 0;
   }
   void TearDown() override { unsetenv("TABLES3DDIR"); }
 
@@ -35,8 +31,28 @@ class StoppingTest : public testing::Test {
     return values;
   }
 
+  // The tables' stopping in layer `layer` with RS0 rs0, and the chosen model directly.
+  double S(double v, double Z1, double rs) {
+    stp->SetModels(models);
+    return stp->Stopping(v, Z1, rs, layer, rs0);
+  }
+  double Model(double v, double Z1, double rs) {
+    stp->SetModels(models);
+    return stp->ModelStopping(v, Z1, rs, rs0);
+  }
+  double Local(double v, double Z1, double rs) const {
+    return LocalDensityStopping(v, Z1, rs, StoppingContext{models.ionization, rs0});
+  }
+  double Mean(double v, double Z1, double rs) const {
+    return MeanDensityStopping(v, Z1, rs, StoppingContext{models.ionization, rs0});
+  }
+
   test::TempDir dir;
   std::unique_ptr<STP> stp = std::make_unique<STP>();
+  ElectronicModels models{2, 0};
+  double rs0 = 1.85;
+  int layer = 0;
+  List<Species> species;
 };
 
 // Bethe stopping of a proton in an electron gas, hartree/bohr: (4 pi n / v^2) ln(2 v^2 / wp).
@@ -61,12 +77,12 @@ TEST_F(StoppingTest, ProtonStoppingIsLinearAtLowVelocityAndBetheAboveItsSwitch) 
 
 TEST_F(StoppingTest, ProtonsStopAlikeInBothModelsWhateverTheIonization) {
   for (int ionization = 0; ionization < kNumberOfIonizationModels; ++ionization) {
-    gIonizationModel = ionization;
+    models.ionization = ionization;
     for (double v : {0.05, 0.7, 2.0, 8.0})
       for (double rs : {1.2, 2.0, 4.0}) {
         const double sp = ProtonStopping(v, rs);
-        EXPECT_DOUBLE_EQ(LocalDensityStopping(v, 1.0, rs), sp);
-        EXPECT_DOUBLE_EQ(MeanDensityStopping(v, 1.0, rs), sp);
+        EXPECT_DOUBLE_EQ(Local(v, 1.0, rs), sp);
+        EXPECT_DOUBLE_EQ(Mean(v, 1.0, rs), sp);
       }
   }
 }
@@ -86,71 +102,71 @@ TEST_F(StoppingTest, IonizationFractionsStayInTheUnitInterval) {
 TEST_F(StoppingTest, IonStoppingIsLinearAtLowVelocityAndZSquaredWhenStripped) {
   for (int model : {1, 2})
     for (int ionization = 0; ionization < kNumberOfIonizationModels; ++ionization) {
-      gStoppingModel = model;
-      gIonizationModel = ionization;
+      models.stopping = model;
+      models.ionization = ionization;
       for (double Z1 : {5.0, 15.0, 33.0}) {
-        const double s1 = STP::ModelStopping(0.001, Z1, 2.0);
+        const double s1 = Model(0.001, Z1, 2.0);
         EXPECT_GT(s1, 0.0);
-        EXPECT_NEAR(STP::ModelStopping(0.002, Z1, 2.0), 2.0 * s1, 1e-5 * s1);
-        EXPECT_EQ(STP::ModelStopping(0.0, Z1, 2.0), 0.0);
+        EXPECT_NEAR(Model(0.002, Z1, 2.0), 2.0 * s1, 1e-5 * s1);
+        EXPECT_EQ(Model(0.0, Z1, 2.0), 0.0);
       }
       // A fast light ion is bare: Z1^2 times the proton (ionization models reach 1 at different speeds).
       const double v = 25.0;
-      EXPECT_NEAR(STP::ModelStopping(v, 5.0, 2.0) / (25.0 * ProtonStopping(v, 2.0)), 1.0, 0.01);
+      EXPECT_NEAR(Model(v, 5.0, 2.0) / (25.0 * ProtonStopping(v, 2.0)), 1.0, 0.01);
     }
   // Screened by the local gas at rs = RS0, both models agree.
   for (double v : {0.1, 1.0})
-    EXPECT_DOUBLE_EQ(MeanDensityStopping(v, 15.0, gCurrentRS0), LocalDensityStopping(v, 15.0, gCurrentRS0));
+    EXPECT_DOUBLE_EQ(Mean(v, 15.0, rs0), Local(v, 15.0, rs0));
 }
 
 TEST_F(StoppingTest, TableFileHoldsTheModelOnItsGridRowsOfRs) {
   const double v = 0.9, rs = 2.0;
-  const double s = stp->Stopping(v, 5.0, rs);
+  const double s = S(v, 5.0, rs);
   const std::string path = dir.Path() + "/InelNonLocal05_02_00_1.85.dat";
   ASSERT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(std::filesystem::file_size(path), 6600000u);
   const std::vector<double> t = ReadDoubles(path);
   for (int i : {0, 1, 99, 299})
     for (int j : {0, 7, 1000, 2749})
-      EXPECT_DOUBLE_EQ(t[i * 2750 + j], MeanDensityStopping(0.001 + 0.002 * j, 5.0, 0.001 + 0.02 * i)) << i << " " << j;
+      EXPECT_DOUBLE_EQ(t[i * 2750 + j], Mean(0.001 + 0.002 * j, 5.0, 0.001 + 0.02 * i)) << i << " " << j;
   // The lookup reads column j as v = 0.002 j and row i as rs = 0.02 i.
-  EXPECT_DOUBLE_EQ(stp->Stopping(0.002 * 450, 5.0, 0.02 * 100), t[100 * 2750 + 450]);
-  EXPECT_NEAR(s, MeanDensityStopping(v, 5.0, rs), 0.005 * s);
+  EXPECT_DOUBLE_EQ(S(0.002 * 450, 5.0, 0.02 * 100), t[100 * 2750 + 450]);
+  EXPECT_NEAR(s, Mean(v, 5.0, rs), 0.005 * s);
   for (const auto& e : std::filesystem::directory_iterator(dir.Path()))
     EXPECT_EQ(e.path().extension(), ".dat") << "left behind: " << e.path();
 }
 
 TEST_F(StoppingTest, LookupInterpolatesOnTheGridAndComputesBeyondIt) {
-  gStoppingModel = 1;
-  gIonizationModel = 3;
+  models.stopping = 1;
+  models.ionization = 3;
   // Inside the grid the bilinear lookup follows the model (the half-step offset aside).
   for (double v : {0.3, 0.77, 1.5, 4.2})
     for (double rs : {1.1, 2.0, 3.3, 5.5}) {
-      const double direct = STP::ModelStopping(v, 15.0, rs);
-      EXPECT_NEAR(stp->Stopping(v, 15.0, rs), direct, 0.01 * direct) << v << " " << rs;
+      const double direct = Model(v, 15.0, rs);
+      EXPECT_NEAR(S(v, 15.0, rs), direct, 0.01 * direct) << v << " " << rs;
     }
   // rs = 6.0 or v = 5.5 lie beyond the last cell: the model itself.
   for (auto [v, rs] : {std::pair{1.0, 6.0}, std::pair{5.5, 2.0}, std::pair{12.0, 9.0}})
-    EXPECT_EQ(stp->Stopping(v, 15.0, rs), STP::ModelStopping(v, 15.0, rs));
+    EXPECT_EQ(S(v, 15.0, rs), Model(v, 15.0, rs));
   // v = 0 reads the first column, made at v = 0.001.
-  EXPECT_DOUBLE_EQ(stp->Stopping(0.0, 15.0, 2.0), STP::ModelStopping(0.001, 15.0, 2.001));
+  EXPECT_DOUBLE_EQ(S(0.0, 15.0, 2.0), Model(0.001, 15.0, 2.001));
 }
 
 TEST_F(StoppingTest, NoStoppingGivesZeroAndStillWritesItsTable) {
-  gStoppingModel = 0;
+  models.stopping = 0;
   for (double v : {0.0, 0.5, 3.0, 9.0})
-    for (double rs : {0.5, 2.0, 7.0}) EXPECT_EQ(stp->Stopping(v, 5.0, rs), 0.0);
+    for (double rs : {0.5, 2.0, 7.0}) EXPECT_EQ(S(v, 5.0, rs), 0.0);
   const std::vector<double> t = ReadDoubles(dir.Path() + "/InelNonLocal05_00_00_1.85.dat");
   ASSERT_EQ(t.size(), 825000u);
   for (double x : t) ASSERT_EQ(x, 0.0);
 }
 
 TEST_F(StoppingTest, ModelsRs0AndLayerChooseTheTableAndFreeingRereadsIt) {
-  stp->Stopping(1.0, 15.0, 2.0);
-  gIonizationModel = 1;
-  gCurrentRS0 = 2.0;
-  gCurrentLayerIndex = 1;
-  const double other = stp->Stopping(1.0, 15.0, 2.0);
+  S(1.0, 15.0, 2.0);
+  models.ionization = 1;
+  rs0 = 2.0;
+  layer = 1;
+  const double other = S(1.0, 15.0, 2.0);
   EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/InelNonLocal15_02_00_1.85.dat"));
   EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/InelNonLocal15_02_01_2.00.dat"));
   EXPECT_TRUE(stp->HasTable(15, 0));
@@ -159,7 +175,7 @@ TEST_F(StoppingTest, ModelsRs0AndLayerChooseTheTableAndFreeingRereadsIt) {
   EXPECT_FALSE(stp->HasTable(15, 0));
   EXPECT_FALSE(stp->HasTable(15, 1));
   testing::internal::CaptureStderr();
-  EXPECT_EQ(stp->Stopping(1.0, 15.0, 2.0), other);
+  EXPECT_EQ(S(1.0, 15.0, 2.0), other);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("# Reading " + dir.Path() + "/InelNonLocal15_02_01_2.00.dat"), std::string::npos) << err;
 }
@@ -167,30 +183,30 @@ TEST_F(StoppingTest, ModelsRs0AndLayerChooseTheTableAndFreeingRereadsIt) {
 TEST_F(StoppingTest, ShortTableFileIsMadeAgain) {
   dir.Write("InelNonLocal05_02_00_1.85.dat", "truncated");
   testing::internal::CaptureStderr();
-  const double s = stp->Stopping(1.0, 5.0, 2.0);
+  const double s = S(1.0, 5.0, 2.0);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("# Generating non-local inelastic stopping table Z = 5"), std::string::npos) << err;
   EXPECT_EQ(std::filesystem::file_size(dir.Path() + "/InelNonLocal05_02_00_1.85.dat"), 6600000u);
-  EXPECT_NEAR(s, MeanDensityStopping(1.0, 5.0, 2.0), 0.005 * s);
+  EXPECT_NEAR(s, Mean(1.0, 5.0, 2.0), 0.005 * s);
 }
 
 TEST_F(StoppingTest, UnwritableTableFolderEndsTheRun) {
   setenv("TABLES3DDIR", (dir.Path() + "/missing/").c_str(), 1);
-  EXPECT_EXIT(stp->Stopping(1.0, 5.0, 2.0), testing::ExitedWithCode(301 & 0xFF),
+  EXPECT_EXIT(S(1.0, 5.0, 2.0), testing::ExitedWithCode(301 & 0xFF),
               "# Error, STP::Stopping, Can't write in .*/missing/InelNonLocal05_02_00_1.85.dat");
 }
 
 TEST_F(StoppingTest, SpeciesBeyondTheTablesAreRefusedAtStartUp) {
-  AtomList.Clear();
-  AtomList.Add(Species("U", 238.0, 92, 200.0));
-  CheckStoppingSpecies();  // 92 fits
+  species.Clear();
+  species.Add(Species("U", 238.0, 92, 200.0));
+  CheckStoppingSpecies(species);  // 92 fits
   Species heavy;
   heavy.SetSymbol("Xx");
   heavy.Z = 104;
-  AtomList.Add(heavy);
-  EXPECT_EXIT(CheckStoppingSpecies(), testing::ExitedWithCode(504 & 0xFF),
+  species.Add(heavy);
+  EXPECT_EXIT(CheckStoppingSpecies(species), testing::ExitedWithCode(504 & 0xFF),
               "# Error: STP, the species Xx has atomic number 104, beyond the electronic stopping tables");
-  AtomList.Clear();
+  species.Clear();
 }
 
 TEST_F(StoppingTest, ModelsAreChosenByName) {
@@ -200,18 +216,18 @@ TEST_F(StoppingTest, ModelsAreChosenByName) {
     std::strcpy(stopping, c.stopping);
     std::strcpy(ionization, c.ionization);
     testing::internal::CaptureStdout();
-    SelectElectronicModels(stopping, ionization, 1);
+    models = SelectElectronicModels(stopping, ionization, 1);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(gStoppingModel, c.s) << c.stopping;
-    EXPECT_EQ(gIonizationModel, c.i) << c.ionization;
+    EXPECT_EQ(models.stopping, c.s) << c.stopping;
+    EXPECT_EQ(models.ionization, c.i) << c.ionization;
     EXPECT_NE(out.find(" Using " + std::string(stopping) + " for stopping. " + StoppingModels[c.s].description),
               std::string::npos) << out;
     EXPECT_NE(out.find(" Using " + std::string(ionization) + " as ionization. " + IonizationModels[c.i].description),
               std::string::npos) << out;
   }
   // "?" runs without stopping.
-  gStoppingModel = 3;
-  EXPECT_EQ(STP::ModelStopping(1.0, 5.0, 2.0), 0.0);
+  models.stopping = 3;
+  EXPECT_EQ(Model(1.0, 5.0, 2.0), 0.0);
   char bad[80] = "XYZ ", good[80] = "ZBL ";
   EXPECT_EXIT(SelectElectronicModels(bad, good, 0), testing::ExitedWithCode(502 & 0xFF),
               "# The stopping you can select are:\n# \\?\n#  This help\n# Our\n#  Our model\n# ZBL\n#  BK stopping\n"

@@ -19,6 +19,10 @@
 namespace morvex {
 namespace {
 
+// The species and screening choices the tables are made for.
+List<Species> species;
+SpecificPotentials potentials;
+
 using Values = std::function<void(double E, double p, double* v)>;
 
 // Reach of the bare Coulomb collision of the tables below: cot(theta/2) = p E / K.
@@ -72,26 +76,26 @@ std::string AsciiTable(const Values& f, int numbers = kTableSize) {
 class TableTest : public testing::Test {
  protected:
   void SetUp() override {
-    AtomList.Clear();
-    AtomList.Add(Species("B", 10.811, 5, 1480.0));
-    AtomList.Add(Species("Si", 28.086, 14, 645.0));
+    species.Clear();
+    species.Add(Species("B", 10.811, 5, 1480.0));
+    species.Add(Species("Si", 28.086, 14, 645.0));
     setenv("TABLES3DDIR", (dir.Path() + "/").c_str(), 1);
   }
   void TearDown() override {
     unsetenv("TABLES3DDIR");
-    AtomList.Clear();
+    species.Clear();
   }
   test::TempDir dir;
 };
 
 TEST_F(TableTest, NamesCarryThePotentialLetterAndBothAtomicNumbers) {
   char name[32];
-  NuclearTableName(name, 5, 14);
+  NuclearTableName(name, potentials, 5, 14);
   EXPECT_STREQ(name, "Zel0514.dat");
-  gSpecificPotentials[14][5] = 3;
-  NuclearTableName(name, 14, 5);
+  potentials.type[14][5] = 3;
+  NuclearTableName(name, potentials, 14, 5);
   EXPECT_STREQ(name, "Mel1405.dat");
-  gSpecificPotentials[14][5] = 0;
+  potentials.type[14][5] = 0;
   unsetenv("TABLES3DDIR");
   EXPECT_STREQ(TablesDirectory(), "./Tables/");
 }
@@ -101,6 +105,7 @@ TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
   {
     TBL t;
     testing::internal::CaptureStderr();
+    t.Bind(species, potentials);
     t.LoadAll();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "# Found ... " + dir.Path() + "/Zel0505.dat\n");
     ASSERT_NE(t.tables[0][0], nullptr);
@@ -121,7 +126,8 @@ TEST_F(TableTest, AsciiTableIsConvertedToBinaryAndReadBackNextRun) {
 
   TBL next;
   testing::internal::CaptureStderr();
-  next.LoadAll();
+  next.Bind(species, potentials);
+    next.LoadAll();
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "# Found " + dir.Path() + "/Zel0505.lit (100%) OK. \n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);  // no temporary left
 }
@@ -130,7 +136,8 @@ TEST_F(TableTest, LookupFollowsTheDeflectionBetweenGridPointsAndExtrapolatesBelo
   dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   testing::internal::GetCapturedStderr();
   const struct { double E, p; bool belowGrid; } points[] = {
       {10.0, 0.0005, false},  // first grid point
@@ -163,7 +170,8 @@ TEST_F(TableTest, LookupClampsToPhysicalValues) {
   dir.Write("Zel0514.dat", AsciiTable(OutOfRange));
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   testing::internal::GetCapturedStderr();
   const NuclearCollision c = t.Lookup(1, 2, 1234.5, 0.7);
   EXPECT_EQ(c.x1, 0.0);
@@ -175,7 +183,8 @@ TEST_F(TableTest, BeyondTheLastIntervalEndsTheRun) {
   dir.Write("Zel0505.dat", AsciiTable(Reproducible));
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   testing::internal::GetCapturedStderr();
   EXPECT_EXIT(t.Lookup(1, 1, 8254041.852, 0.5), testing::ExitedWithCode(407 & 0xFF),
               "# Error: Maximum energy tabulated reached\n# E= 8.25404e\\+06 eV, p=0.5 angstroms\n# nE= 71, np=10\n");
@@ -191,7 +200,8 @@ TEST_F(TableTest, CutBinaryTableIsNotUsed) {
   dir.Write("Zel0505.lit", binary);
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("# Found " + dir.Path() + "/Zel0505.lit (49%) incomplete: not used"), std::string::npos) << err;
   EXPECT_NE(err.find("# Found ... " + dir.Path() + "/Zel0505.dat\n"), std::string::npos) << err;
@@ -205,7 +215,8 @@ TEST_F(TableTest, CutAsciiTableIsNotUsed) {
   dir.Write("Zel1414.dat", AsciiTable(Reproducible, 15000));
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find(dir.Path() + "/Zel1414.dat incomplete (15000 of 15120 values): not used"), std::string::npos)
       << err;
@@ -222,6 +233,7 @@ TEST_F(TableTest, DamagedBinaryTableIsReportedAndRebuilt) {
     dir.Write("Zel0505.dat", ascii);
     TBL t;
     testing::internal::CaptureStderr();
+    t.Bind(species, potentials);
     t.LoadAll();
     testing::internal::GetCapturedStderr();
     good = test::ReadFile(dir.File("Zel0505.lit"));
@@ -241,6 +253,7 @@ TEST_F(TableTest, DamagedBinaryTableIsReportedAndRebuilt) {
     dir.Write("Zel0505.lit", c.file);
     TBL t;
     testing::internal::CaptureStderr();
+    t.Bind(species, potentials);
     t.LoadAll();
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("# Found " + dir.File("Zel0505.lit") + " " + c.problem), std::string::npos) << err;
@@ -260,7 +273,8 @@ TEST_F(TableTest, AsciiTableWithANonNumberIsNotUsed) {
   dir.Write("Zel1414.dat", AsciiTable(Reproducible) + "12.5\n");
   TBL t;
   testing::internal::CaptureStderr();
-  t.LoadAll();
+  t.Bind(species, potentials);
+    t.LoadAll();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("# Found ... " + dir.File("Zel0505.dat") + " holding a value that is not a number"),
             std::string::npos) << err;
@@ -281,6 +295,7 @@ TEST_F(TableTest, ReadOnlyFolderWithAsciiTablesOnlyServesThem) {
   auto loadUnprivileged = [&] {
     if (!test::BecomeUnprivileged(dir)) std::exit(2);
     TBL t;
+    t.Bind(species, potentials);
     t.LoadAll();
     std::fprintf(stderr, "loaded %d\n", t.tables[0][0] != nullptr);
     std::exit(t.tables[0][0] != nullptr && !std::filesystem::exists(dir.File("Zel0505.lit")) ? 0 : 1);
@@ -303,11 +318,12 @@ TEST(TableFolders, VariablesWithoutTheFinalSlashNameTheFolder) {
   setenv("EDTDIR", dir.File("E").c_str(), 1);
   EXPECT_EQ(std::string(DensityTablesDirectory()), dir.File("E/"));
   unsetenv("EDTDIR");
-  AtomList.Clear();
-  AtomList.Add(Species("B", 10.811, 5, 1480.0));
+  species.Clear();
+  species.Add(Species("B", 10.811, 5, 1480.0));
   {
     TBL t;
     testing::internal::CaptureStderr();
+    t.Bind(species, potentials);
     t.LoadAll();
     testing::internal::GetCapturedStderr();
     EXPECT_NE(t.tables[0][0], nullptr);
@@ -319,7 +335,7 @@ TEST(TableFolders, VariablesWithoutTheFinalSlashNameTheFolder) {
   setenv("TABLES3DDIR", "", 1);
   EXPECT_EQ(std::string(TablesDirectory()), "");  // the current folder
   unsetenv("TABLES3DDIR");
-  AtomList.Clear();
+  species.Clear();
 }
 
 TEST_F(TableTest, UnwritableBinaryTableEndsTheRun) {
@@ -336,6 +352,7 @@ TEST_F(TableTest, UnwritableBinaryTableEndsTheRun) {
 // agree with the scattering integral, and energy is conserved from 100 eV on.
 TEST_F(TableTest, MissingTableIsGeneratedOnFirstUseAndObeysThePhysics) {
   TBL t;
+  t.Bind(species, potentials);
   testing::internal::CaptureStderr();
   const NuclearCollision c = t.Lookup(1, 2, 1000.0, 0.5);
   const std::string err = testing::internal::GetCapturedStderr();

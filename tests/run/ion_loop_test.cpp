@@ -62,7 +62,7 @@ TEST_F(IonLoop, RandomEntryPointsOneUnitBeforeTheWindow) {
   Sample y, z;
   for (const Atom& a : Records(400)) {
     // Back on the surface plane, in the laboratory axes.
-    const Vector window = FrameComponents(gCrystalFrame, a.Abs + d);
+    const Vector window = FrameComponents(sim->model.frame, a.Abs + d);
     EXPECT_NEAR(window.x, 0.0, 1e-9);
     EXPECT_GE(window.y, 0.0);
     EXPECT_LT(window.y, 10.0);

@@ -17,17 +17,13 @@ namespace {
 // each step closed by its path loss. A free flight asks for a path loss only.
 class WatchedPhysics final : public EnginePhysics {
  public:
-  TwoBody Lookup(Scattering& s, int i, int j, double E, double p) override {
-    return ProcessPhysics().Lookup(s, i, j, E, p);
+  explicit WatchedPhysics(EnginePhysics& run) : run_(run) {}
+  TwoBody Lookup(Scattering& s, int i, int j, double E, double p) override { return run_.Lookup(s, i, j, E, p); }
+  double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector& dout) override {
+    step_.push_back(partner.O2);
+    return run_.LocalLoss(path, partner, dout);
   }
-  double LocalLoss(double Z1, double M1, const Vector& P0, const Vector& d, double E0, double E1,
-                   double L, double Z2, const Vector& O2, const Vector& A2, const Vector& D2,
-                   const Vector& dout) override {
-    step_.push_back(O2);
-    return ProcessPhysics().LocalLoss(Z1, M1, P0, d, E0, E1, L, Z2, O2, A2, D2, dout);
-  }
-  double PathLoss(const EDT* table, double Z1, double M1, const Vector& P0, const Vector& d,
-                  double E0, double E1, double L, double Z2) override {
+  double PathLoss(const EDT* table, const MovingPath& path, double Z2) override {
     if (!step_.empty()) {
       for (const Vector& p : step_) {
         for (const Vector& q : previous_) {
@@ -38,7 +34,7 @@ class WatchedPhysics final : public EnginePhysics {
       previous_.swap(step_);
       step_.clear();
     }
-    return ProcessPhysics().PathLoss(table, Z1, M1, P0, d, E0, E1, L, Z2);
+    return run_.PathLoss(table, path, Z2);
   }
   // A new ion: the engine forgets the partners of the last one.
   void NextIon() {
@@ -53,6 +49,7 @@ class WatchedPhysics final : public EnginePhysics {
   double partners = 0;
 
  private:
+  EnginePhysics& run_;
   std::vector<Vector> step_, previous_;
 };
 
@@ -60,12 +57,12 @@ using IonPartners = IonRun;
 
 TEST_F(IonPartners, AtomJustStruckIsNotStruckAgainAndPartnersFillTheSweptCylinder) {
   constexpr unsigned int kIons = 150;
-  WatchedPhysics watched;
-  EnginePhysics* const saved = gEnginePhysics;
+  WatchedPhysics watched(sim->physics);
+  EnginePhysics* const saved = sim->engine.Physics;
   Start(std::string(kSiliconTarget) +
         "ENERGY 15000\nTha 7\nPhi 22\nDivergence 0\nNumberOfImplants 1000\nDose 1e13\n"
         "AmorphizationDensity 1e40\nProjectiles 1 0\n");
-  gEnginePhysics = &watched;
+  sim->engine.Physics = &watched;
   // Per ion: partners and path (angstrom), for the ratio and its error.
   std::vector<double> counts, paths;
   double before = 0;
@@ -79,7 +76,7 @@ TEST_F(IonPartners, AtomJustStruckIsNotStruckAgainAndPartnersFillTheSweptCylinde
     before = watched.partners;
     watched.NextIon();
   });
-  gEnginePhysics = saved;
+  sim->engine.Physics = saved;
 
   EXPECT_EQ(watched.repeated, 0);
   EXPECT_GT(watched.partners, 1000 * kIons / 10);

@@ -18,12 +18,12 @@ class IonProfile {
   static constexpr int kBins = 50;
   static constexpr double kWidth = 40.0;  // angstrom
 
-  void AddIon(const List<Atom>& batch, double launchWeight) {
+  void AddIon(const List<Atom>& batch, double launchWeight, const CrystalFrame& frame) {
     double c[kBins] = {};
     for (const Atom& a : batch) {
       if (a.State < BACK_SCATTERED || a.State > ION_NOT_FOLLOWED) continue;
       weight_ += a.Weight;
-      const int k = static_cast<int>(std::floor(DepthOf(gCrystalFrame, a.Abs) / kWidth));
+      const int k = static_cast<int>(std::floor(DepthOf(frame, a.Abs) / kWidth));
       if (k >= 0 && k < kBins) c[k] += a.Weight / launchWeight;
     }
     for (int k = 0; k < kBins; ++k) {
@@ -55,12 +55,12 @@ TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
         "NextSimulation\nRareEvent 0\n");
   const double W = sim->effectiveWeight;
   IonProfile split, plain;
-  Run(kIons, [&](const List<Atom>& batch) { split.AddIon(batch, W); });
+  Run(kIons, [&](const List<Atom>& batch) { split.AddIon(batch, W, sim->model.frame); });
   testing::internal::CaptureStdout();
   BeginInProcess(*sim, 1);
   testing::internal::GetCapturedStdout();
   ASSERT_EQ(sim->RareEvent, 0);
-  Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W); });
+  Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W, sim->model.frame); });
 
   // No weight is made or lost: every ion ends with the weight it started with.
   EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
@@ -87,7 +87,7 @@ struct Range {
 Range Ranges(IonRun& run, unsigned int ions) {
   Range r;
   for (const Atom& a : run.AllRecords(ions)) {
-    if (a.State == IMPLANTED_ION) r.depth.Add(DepthOf(gCrystalFrame, a.Abs));
+    if (a.State == IMPLANTED_ION) r.depth.Add(run.Depth(a));
   }
   return r;
 }
@@ -140,7 +140,7 @@ TEST_F(WholeIons, EveryIonEndsInTheLayerThatHoldsItsDepth) {
     for (const Atom& a : batch) {
       if (a.State != IMPLANTED_ION) continue;
       const double z = Depth(a);
-      EXPECT_EQ(gCurrentLayerIndex, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
+      EXPECT_EQ(sim->stopping.layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
       ++(z <= kCapAngstrom ? inCap : inCrystal);
     }
   });

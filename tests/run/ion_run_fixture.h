@@ -79,7 +79,7 @@ class IonRun : public testing::Test {
 
   std::vector<Atom> AllRecords(unsigned int ions) { return Records(ions); }
 
-  static double Depth(const Atom& a) { return DepthOf(gCrystalFrame, a.Abs); }
+  double Depth(const Atom& a) const { return DepthOf(sim->model.frame, a.Abs); }
   static bool IsIon(const Atom& a) { return a.State >= BACK_SCATTERED && a.State <= ION_NOT_FOLLOWED; }
 
   TempDir dir_;

@@ -153,9 +153,9 @@ class ScriptedWorkers : public LoopbackTransport::Players {
  private:
   void PostResults(LoopbackTransport& farm, PeerId id, double depth) {
     Atom ion;
-    ion.Element = static_cast<uint8_t>(gProjectiles[0]);
+    ion.Element = static_cast<uint8_t>(sim_.projectiles[0]);
     ion.State = IMPLANTED_ION;
-    ion.Abs = gCrystalFrame.X * depth;
+    ion.Abs = sim_.model.frame.X * depth;
     ion.Path = depth;
     ion.Weight = 1.0;
     ion.Time = 1e-13;

@@ -20,13 +20,22 @@ namespace {
 constexpr double kA = 5.431;  // silicon lattice parameter, angstrom
 constexpr double kFarAway = 1e10;
 
-// Silicon as the only species, with its thermal amplitude at `temperature`
-// (negative: vibrations off).
+// The species, thermal amplitudes and frame of the tests.
+List<Species> species;
+ThermalTable thermal;
+const CrystalFrame kFrame;
+
+// Silicon and germanium as the species, with their thermal amplitudes at
+// `temperature` (negative: vibrations off).
 void UseSilicon(double temperature) {
-  AtomList.Clear();
-  AtomList.Add(Species("Si", 28.086, 14, 645.0));
-  AtomList.Add(Species("Ge", 72.61, 32, 374.0));
-  ThermalAmplitudes(AtomList, temperature);
+  species.Clear();
+  species.Add(Species("Si", 28.086, 14, 645.0));
+  species.Add(Species("Ge", 72.61, 32, 374.0));
+  ThermalAmplitudes(species, temperature, thermal);
+}
+
+PartnerSearch Search(RanmarState& rng, double zFront, double zBack) {
+  return PartnerSearch{rng, thermal, kFrame, zFront, zBack};
 }
 
 // The diamond lattice built as the layer builder does; buildRadius sets the
@@ -146,7 +155,7 @@ TEST(CrystalDeathTest, LimitsAndConsistencyConditions) {
   RanmarState rng;
   double b2;
   Atom a = Mover(NullVector, UnitX, 0.05);
-  EXPECT_EXIT(e.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near),
+  EXPECT_EXIT(e.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near),
               testing::ExitedWithCode(kConsistencyStatus & 0xFF), "OldGhi>=GhiLimit");
   Crystal empty(kA, kA, kA);
   EXPECT_EXIT(empty.ResetOrientation(), testing::ExitedWithCode(kConsistencyStatus & 0xFF), "Begin!=0L");
@@ -156,11 +165,11 @@ TEST(CrystalTest, XyzFileInTheLaboratoryFrame) {
   UseSilicon(300);
   Crystal c = Diamond();
   test::TempDir dir;
-  EXPECT_EQ(c.ShowToXMol(dir.File("Layer_01.xyz").c_str()), 87);
+  EXPECT_EQ(c.ShowToXMol(dir.File("Layer_01.xyz").c_str(), species, kFrame), 87);
   // The origin, then the first bonded atom in generation order (z laid out negative).
   const std::string text = test::ReadFile(dir.File("Layer_01.xyz"));
   EXPECT_EQ(text.rfind("87\n\nSi    0.00000    0.00000    0.00000\nSi    1.35775   -1.35775    1.35775\n", 0), 0u);
-  EXPECT_EXIT(c.ShowToXMol("/nonexistent-folder/x.xyz"), testing::ExitedWithCode(300 & 0xFF),
+  EXPECT_EXIT(c.ShowToXMol("/nonexistent-folder/x.xyz", species, kFrame), testing::ExitedWithCode(300 & 0xFF),
               "# Error: Crystal::ShowToXMol, Can not open the file /nonexistent-folder/x.xyz");
 }
 
@@ -196,7 +205,7 @@ MeanAndError Statistics(const std::vector<double>& v) {
 
 TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   UseSilicon(300);
-  const double amplitude = ThermalAmplitude[1];
+  const double amplitude = thermal.amplitude[1];
   ASSERT_NEAR(amplitude, 0.06477, 0.00002);
   Crystal c = Diamond();
   RanmarState rng;
@@ -209,7 +218,7 @@ TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   for (int n = 0; n < 20000; ++n) {
     Atom a = Mover(Vector(-1.0, 0, 0), UnitX, 0.1 + kLatticeTolerance);
     double b2;
-    c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
     const Vector g = near.Begin();
     const double u[3] = {g.x, g.y, g.z};
@@ -238,7 +247,7 @@ TEST(FindPartnersTest, FillsNearAtomsWithAbsolutePositions) {
   Atom a = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLatticeTolerance);
   a.Abs = a.Position + shift;
   double b2;
-  c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+  c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
   // Within 3 A of (-0.5, 0, 0): the origin atom and its four bonded neighbours
   // (2.10 and 2.67 A); the next atoms lie beyond 3.5 A. Vibrations stay below 0.22 A.
   ASSERT_EQ(near.NumberOfElements(), 5);
@@ -255,7 +264,7 @@ struct SearchOutcome {
 // then the nearest atom ahead within the cylinder and those that collide with
 // it; without partners, the closest miss ahead.
 SearchOutcome EagerSearch(const Crystal& c, const Atom& a, RanmarState& rng) {
-  const double amplitude = ThermalAmplitude[1];
+  const double amplitude = thermal.amplitude[1];
   const double oldGhi = a.Ghi + kLatticeTolerance;
   const double radius2 = c.InteractionRadius * c.InteractionRadius;
   std::vector<double> p, bb;
@@ -264,7 +273,7 @@ SearchOutcome EagerSearch(const Crystal& c, const Atom& a, RanmarState& rng) {
   for (const LatticeAtom& site : c.Atoms) {
     Vector g;
     for (double* axis : {&g.x, &g.y, &g.z}) {
-      *axis = GaussTable[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
+      *axis = kGaussQuantiles.z[static_cast<int>(Uniform(rng) * kGaussEntries)] * amplitude;
       if (Uniform(rng) < 0.5) *axis = -*axis;
     }
     const Vector v = site.Position + g - a.Position;
@@ -326,7 +335,7 @@ TEST(FindPartnersTest, SameOutcomesAsDisplacingEveryAtom) {
     }
     Atom a = Mover(start, dir, 0.1 + kLatticeTolerance);
     double b2;
-    const int found = c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    const int found = c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
     const SearchOutcome e = EagerSearch(c, Mover(start, dir, 0.1 + kLatticeTolerance), eager);
     lazyValues[0].push_back(found);
@@ -354,7 +363,7 @@ TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
   for (int n = 0; n < 4000; ++n) {
     Atom a = Mover(Vector(-1.0, 0.1, 0.05), UnitX, 0.1 + kLatticeTolerance);
     double b2;
-    c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near);
+    c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     for (const Atom& p : partners) first.push_back(p.Element == 1 ? 1.0 : 0.0);
     partners.Clear();
   }
@@ -402,7 +411,7 @@ TEST(FindPartnersTest, WindowOfSimultaneousPartners) {
     List<Atom> partners;
     List<Vector> near;
     double b2;
-    EXPECT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), k.partners) << k.what;
+    EXPECT_EQ(c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near), k.partners) << k.what;
     EXPECT_EQ(b2, 0.0) << k.what;
     EXPECT_EQ(c.Current.Position, Vector(k.dmin - 1, 0, 0)) << k.what;
     for (const Atom& p : partners) {
@@ -425,24 +434,23 @@ TEST(FindPartnersTest, MissesAdvanceGhiAndSurfacesExcludeAtoms) {
   // Off the atom rows by 1.5 A in y and z: nothing inside 1 A; the closest miss
   // (b^2 = 4.5) lies 1 A ahead.
   Atom a = Mover(Vector(-1, 1.5, 1.5), UnitX, 0.1 + kLatticeTolerance);
-  EXPECT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), 0);
+  EXPECT_EQ(c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near), 0);
   EXPECT_DOUBLE_EQ(b2, 4.5);
   EXPECT_DOUBLE_EQ(a.Ghi, 1.0);
   EXPECT_EQ(c.Current.Element, 1);
 
   // Everything behind: Ghi falls back to the limit and Current is the null atom.
   Atom behind = Mover(Vector(100, 0, 0), UnitX, 0.1 + kLatticeTolerance);
-  EXPECT_EQ(c.FindPartners(partners, behind, b2, rng, -kFarAway, kFarAway, near), 0);
+  EXPECT_EQ(c.FindPartners(partners, behind, b2, Search(rng, -kFarAway, kFarAway), near), 0);
   EXPECT_EQ(behind.Ghi, c.GhiLimit);
   EXPECT_EQ(c.Current.Element, 0);
   EXPECT_EQ(c.Current.Position, NullVector);
 
   // Atoms beyond the back surface are no partners.
-  gCrystalFrame = CrystalFrame();
   Atom ahead = Mover(Vector(-1, 0, 0), UnitX, 0.1 + kLatticeTolerance);
-  EXPECT_EQ(c.FindPartners(partners, ahead, b2, rng, -kFarAway, 2.5, near), 1);
+  EXPECT_EQ(c.FindPartners(partners, ahead, b2, Search(rng, -kFarAway, 2.5), near), 1);
   partners.Clear();
-  EXPECT_EQ(c.FindPartners(partners, ahead, b2, rng, -kFarAway, -0.5, near), 0);
+  EXPECT_EQ(c.FindPartners(partners, ahead, b2, Search(rng, -kFarAway, -0.5), near), 0);
 }
 
 TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
@@ -463,7 +471,7 @@ TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
   // Walk along the path by misses for 3.3 repeat distances of the <110> rows (a / sqrt 2).
   while (a.Ghi < 3.3 * kA / std::sqrt(2.0) && steps < 1000) {
     double b2;
-    ASSERT_EQ(c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near), 0) << a.Ghi;
+    ASSERT_EQ(c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near), 0) << a.Ghi;
     smallest = std::min(smallest, b2);
     ++steps;
   }
@@ -473,7 +481,7 @@ TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
   // Along an atom row the same path meets partners at once.
   Atom row = Mover(Vector(0.3, 0.3, 0), d, 0.1 + kLatticeTolerance);
   double b2;
-  EXPECT_GT(c.FindPartners(partners, row, b2, rng, -kFarAway, kFarAway, near), 0);
+  EXPECT_GT(c.FindPartners(partners, row, b2, Search(rng, -kFarAway, kFarAway), near), 0);
 }
 
 TEST(FindPartnersTest, RandomPathsMeetAtomsAtTheMeanSpacing) {
@@ -495,7 +503,7 @@ TEST(FindPartnersTest, RandomPathsMeetAtomsAtTheMeanSpacing) {
     int met = 0;
     for (;;) {
       double b2;
-      if (c.FindPartners(partners, a, b2, rng, -kFarAway, kFarAway, near) == 0) break;
+      if (c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near) == 0) break;
       const double p = Dot(partners.Begin().Position - r, a.Dir);
       partners.Clear();
       if (p > length) break;

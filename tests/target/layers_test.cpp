@@ -3,6 +3,8 @@
 // a silicon density table built by superposition of atomic densities.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <unistd.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "run/simulation.h"
 #include "support/test_support.h"
 #include "target/layers.h"
+#include "target/target_model.h"
 #include "target/thermal.h"
 
 namespace morvex {
@@ -24,13 +27,27 @@ using test::TempDir;
 
 constexpr double kA = 5.431;
 
+// The species of the tests.
+List<Species> species;
+
 void UseSpecies() {
-  AtomList.Clear();
-  AtomList.Add(Species("Si", 28.086, 14, 645.0));
-  AtomList.Add(Species("Ge", 72.61, 32, 374.0));
-  AtomList.Add(Species("Ga", 69.72, 31, 240.0));
-  AtomList.Add(Species("As", 74.92, 33, 285.0));
-  ThermalAmplitudes(AtomList, 300.0);
+  species.Clear();
+  species.Add(Species("Si", 28.086, 14, 645.0));
+  species.Add(Species("Ge", 72.61, 32, 374.0));
+  species.Add(Species("Ga", 69.72, 31, 240.0));
+  species.Add(Species("As", 74.92, 33, 285.0));
+}
+
+// Builds the layers of a target model of the test species and gives back what was built.
+void Build(LayerGeometry& g, List<Crystal>& crystals, List<LayerRecord>& layers, bool withTables, bool verbose) {
+  auto model = std::make_unique<TargetModel>();
+  model->species = species;
+  model->geometry = g;
+  model->layers = layers;
+  BuildLayers(*model, LayerBuild{withTables, verbose});
+  g = model->geometry;
+  crystals = model->crystals;
+  layers = model->layers;
 }
 
 LayerGeometry Geometry() {
@@ -74,7 +91,7 @@ TEST(LayersTest, DefaultSiliconLayerWithItsReport) {
   List<Crystal> crystals;
   List<LayerRecord> layers;
   testing::internal::CaptureStdout();
-  BuildLayers(g, crystals, layers, 0, 1);
+  Build(g, crystals, layers, 0, 1);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_EQ(layers.NumberOfElements(), 1);
   ASSERT_EQ(crystals.NumberOfElements(), 1);
@@ -102,7 +119,7 @@ TEST(LayersTest, SurfacesLayerSearchAndQuietBuild) {
   layers.Add(Layer(0, 1000, {Pure(1, 0, 0, 0), Pure(1, 0.25, 0.25, 0.25)}));
   layers.Add(Layer(1000, 5000, {Pure(2, 0, 0, 0), Pure(2, 0.25, 0.25, 0.25)}));
   testing::internal::CaptureStdout();
-  BuildLayers(g, crystals, layers, 0, 0);
+  Build(g, crystals, layers, 0, 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(std::filesystem::exists(dir.File("Layer_01.xyz")));
   EXPECT_EQ(crystals.NumberOfElements(), 2);
@@ -137,10 +154,10 @@ TEST(LayersTest, DensityTableNames) {
       {Layer(0, 1, {Pure(1, 0, 0, 0), Pure(1, 0.5, 0, 0), Pure(1, 0, 0.5, 0), Pure(2, 0.25, 0.25, 0.25)}),
        "EDT_Si3Ge"},
   };
-  for (const Case& k : cases) EXPECT_EQ(DensityTableName(k.layer), k.name);
+  for (const Case& k : cases) EXPECT_EQ(DensityTableName(k.layer, species), k.name);
   LayerRecord given = Layer(0, 1, {Pure(1, 0, 0, 0)});
   std::snprintf(given.EDTFile, sizeof given.EDTFile, "Si100 ");
-  EXPECT_EQ(DensityTableName(given), "Si100");
+  EXPECT_EQ(DensityTableName(given, species), "Si100");
 }
 
 TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
@@ -149,23 +166,23 @@ TEST(LayersDeathTest, UnusableLayerListsAreRefused) {
   List<Crystal> crystals;
   List<LayerRecord> six;
   for (int i = 0; i < 6; ++i) six.Add(Layer(i * 100, (i + 1) * 100, {Pure(1, 0, 0, 0)}));
-  EXPECT_EXIT(BuildLayers(g, crystals, six, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+  EXPECT_EXIT(Build(g, crystals, six, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
               "# Error: BuildLayers, the target has 6 layers; at most MAXLAYER = 5");
   List<LayerRecord> bare;
   bare.Add(Layer(0, 100, {Pure(1, 0, 0, 0)}));
   bare.Add(Layer(100, 200, {}));
-  EXPECT_EXIT(BuildLayers(g, crystals, bare, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+  EXPECT_EXIT(Build(g, crystals, bare, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
               "# Error: BuildLayers, layer 2 \\( 100 to 200 \\) has no lattice sites");
   // A lone layer without sites is the default diamond lattice, not an error.
   List<LayerRecord> lone;
   lone.Add(Layer(0, 100, {}));
   testing::internal::CaptureStderr();
-  BuildLayers(g, crystals, lone, 0, 0);
+  Build(g, crystals, lone, 0, 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("the layer takes the diamond basis of atom "), std::string::npos);
   EXPECT_EQ(crystals.Last().Atoms.NumberOfElements(), 87);
   List<LayerRecord> unknown;
   unknown.Add(Layer(0, 100, {Pure(7, 0, 0, 0)}));
-  EXPECT_EXIT(BuildLayers(g, crystals, unknown, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
+  EXPECT_EXIT(Build(g, crystals, unknown, 0, 0), testing::ExitedWithCode(kLayerListStatus & 0xFF),
               "holds atom 7 but the run defines atoms 1 to 4");
 }
 
@@ -175,7 +192,7 @@ EDT BuildOneLayer(const LayerRecord& layer, std::string& log) {
   layers.Add(layer);
   List<Crystal> crystals;
   testing::internal::CaptureStderr();
-  BuildLayers(g, crystals, layers, 1, 0);
+  Build(g, crystals, layers, 1, 0);
   log = testing::internal::GetCapturedStderr();
   return crystals.First().Density3D;
 }
@@ -237,26 +254,29 @@ class SiliconDensityTest : public testing::Test {
     dir_ = new TempDir;
     std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/Tables/N14.den", dir_->File("N14.den"));
     setenv("EDTDIR", (dir_->Path() + "/").c_str(), 1);
-    LayerGeometry g = Geometry();
-    List<LayerRecord> layers;
-    crystals_ = new List<Crystal>;
+    model_ = new TargetModel;
+    model_->species = species;
+    model_->geometry = Geometry();
+    crystals_ = &model_->crystals;
     testing::internal::CaptureStderr();
-    BuildLayers(g, *crystals_, layers, 1, 0);
+    BuildLayers(*model_, LayerBuild{.withTables = true});
     log_ = new std::string(testing::internal::GetCapturedStderr());
   }
   static void TearDownTestSuite() {
     unsetenv("EDTDIR");
-    delete crystals_;
+    delete model_;
     delete log_;
     delete dir_;
   }
   static const EDT& Table() { return crystals_->First().Density3D; }
 
   static TempDir* dir_;
+  static TargetModel* model_;
   static List<Crystal>* crystals_;
   static std::string* log_;
 };
 TempDir* SiliconDensityTest::dir_ = nullptr;
+TargetModel* SiliconDensityTest::model_ = nullptr;
 List<Crystal>* SiliconDensityTest::crystals_ = nullptr;
 std::string* SiliconDensityTest::log_ = nullptr;
 
@@ -282,7 +302,7 @@ TEST_F(SiliconDensityTest, IsBuiltWhenMissingAndStoredInBinary) {
 TEST_F(SiliconDensityTest, GridValuesAreTheSuperpositionAtTheirOwnPoints) {
   // Independent sum over every atom of the diamond lattice within 12 A (the
   // radial table's reach), against the table at a few grid points far from the nuclei.
-  const EDT1D& rho = gIsolatedAtomDensity[1];
+  const EDT1D& rho = model_->isolatedDensity[1];
   auto direct = [&](const Vector& p) {
     double sum = 0.0;
     const Vector basis[8] = {{0, 0, 0}, {0.5, 0.5, 0}, {0, 0.5, -0.5}, {0.5, 0, -0.5},

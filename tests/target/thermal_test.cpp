@@ -46,52 +46,56 @@ TEST(Thermal, DebyeFactorMatchesItsIntegralOnBothBranches) {
 }
 
 TEST(Thermal, SiliconAmplitudes) {
+  ThermalTable table;
   struct Case { double temperature, amplitude; };
   // Published forms: 300 K gives D = 0.52228; 0 K keeps the zero-point 1/4.
   for (const Case& c : {Case{300.0, 0.06477}, Case{0.0, 0.04481}, Case{-1.0, 0.0}}) {
     SCOPED_TRACE(c.temperature);
     List<Species> atoms = SiliconAlone();
-    ThermalAmplitudes(atoms, c.temperature);
+    ThermalAmplitudes(atoms, c.temperature, table);
     EXPECT_NEAR(atoms.Begin().TAmp, c.amplitude, 5e-6);
-    EXPECT_EQ(ThermalAmplitude[1], atoms.Begin().TAmp);
+    EXPECT_EQ(table.amplitude[1], atoms.Begin().TAmp);
   }
   const double zeroPoint = 12.063464 * std::sqrt(0.25 / (645.0 * 28.086));
   List<Species> atoms = SiliconAlone();
-  ThermalAmplitudes(atoms, 0.0);
+  ThermalAmplitudes(atoms, 0.0, table);
   EXPECT_DOUBLE_EQ(atoms.Begin().TAmp, zeroPoint);
 }
 
 TEST(Thermal, SpeciesWithoutDebyeTemperatureKeepsItsAmplitude) {
+  ThermalTable table;
   List<Species> atoms;
   Species b("B", 11.0, 5, 0.0);
   b.TAmp = 0.123;
   atoms.Add(b);
   atoms.Add(Species("Si", 28.086, 14, 645.0));
-  ThermalAmplitudes(atoms, 300.0);
+  ThermalAmplitudes(atoms, 300.0, table);
   EXPECT_EQ(atoms.Goto(1).TAmp, 0.123);
   EXPECT_NEAR(atoms.Goto(2).TAmp, 0.06477, 5e-6);
-  EXPECT_NEAR(ThermalAmplitude[2], 0.06477, 5e-6);
+  EXPECT_NEAR(table.amplitude[2], 0.06477, 5e-6);
 }
 
 TEST(Thermal, GaussTableIsTheHalfNormalQuantile) {
+  ThermalTable table;
   List<Species> atoms = SiliconAlone();
-  ThermalAmplitudes(atoms, 300.0);
-  EXPECT_EQ(GaussTable[0], 0.0);
-  EXPECT_NEAR(GaussTable[1], 0.00061, 2e-5);
-  EXPECT_NEAR(GaussTable[kGaussEntries - 1], 3.377, 1e-3);
+  ThermalAmplitudes(atoms, 300.0, table);
+  EXPECT_EQ(kGaussQuantiles.z[0], 0.0);
+  EXPECT_NEAR(kGaussQuantiles.z[1], 0.00061, 2e-5);
+  EXPECT_NEAR(kGaussQuantiles.z[kGaussEntries - 1], 3.377, 1e-3);
   for (int k = 1; k < kGaussEntries; ++k) {
-    ASSERT_GT(GaussTable[k], GaussTable[k - 1]) << k;
+    ASSERT_GT(kGaussQuantiles.z[k], kGaussQuantiles.z[k - 1]) << k;
     // The rational approximation is good to 4.5e-4.
-    ASSERT_NEAR(GaussTable[k], HalfNormalQuantile(k / 4097.0), 4.6e-4) << k;
+    ASSERT_NEAR(kGaussQuantiles.z[k], HalfNormalQuantile(k / 4097.0), 4.6e-4) << k;
   }
 }
 
 TEST(ThermalDeath, EmptyAtomListStops) {
+  ThermalTable table;
   // A fresh process: tables that earlier tests of this program keep would
   // otherwise turn the exit status into a leak report under the sanitizer.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   List<Species> none;
-  EXPECT_EXIT(ThermalAmplitudes(none, 300.0), testing::ExitedWithCode(303 & 0xFF),
+  EXPECT_EXIT(ThermalAmplitudes(none, 300.0, table), testing::ExitedWithCode(303 & 0xFF),
               "Atoms.NumberOfElements\\(\\) > 0");
 }
 
