@@ -156,11 +156,17 @@ TEST_F(IonLoop, SplitBranchesKeepTheWeightOfTheirIon) {
   EXPECT_GT(byIndex.rbegin()->first, 3);
 }
 
+// Branches that pass the limit are abandoned one step beyond it; the others
+// stop before it. About 0.110 branch per ion stops (0.110 +- 0.0032 over 200
+// seeds of 100 ions); the run's count per ion must agree within three of its
+// standard errors, which are large since the branches of a split ion go together.
 TEST_F(IonLoop, DepthLimitAbandonsBranchesThatPassIt) {
   Start(std::string(kSiliconTarget) + "ENERGY 5000\nMaxDepth 200\nRareEvent 1\nREThreshold 0\nREInterval 10\n");
-  int abandoned = 0, stopped = 0;
-  Run(100, [&](const List<Atom>& batch) {
+  int abandoned = 0;
+  Sample stopped;  // branches stopped per ion
+  Run(300, [&](const List<Atom>& batch) {
     double sum = 0.0;
+    int stoppedHere = 0;
     for (const Atom& a : batch) {
       sum += a.Weight;
       if (a.State == ION_NOT_FOLLOWED) {
@@ -168,14 +174,17 @@ TEST_F(IonLoop, DepthLimitAbandonsBranchesThatPassIt) {
         EXPECT_GT(Depth(a), 200.0);
         EXPECT_LT(Depth(a), 200.0 + 10.0);  // one step beyond at most
       } else if (a.State == IMPLANTED_ION) {
-        ++stopped;
+        ++stoppedHere;
         EXPECT_LE(Depth(a), 200.0 + 10.0);
       }
     }
+    stopped.Add(stoppedHere);
     EXPECT_NEAR(sum, sim->effectiveWeight, 1e-12);
   });
-  EXPECT_GT(abandoned, 10);
-  EXPECT_GT(stopped, 10);
+  EXPECT_GT(abandoned, 300);
+  const double se = std::hypot(stopped.StandardError(), 0.0032);
+  EXPECT_GT(stopped.Mean(), 3.0 * se);  // stopping before the limit does occur
+  EXPECT_NEAR(stopped.Mean(), 0.110, 3.0 * se);
 }
 
 }  // namespace
