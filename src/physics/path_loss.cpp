@@ -5,12 +5,17 @@
 namespace morvex {
 
 const ReducedScreeningTable gReducedScreening;
+const ScreeningPowerTable gScreeningPower;
 
 ReducedScreeningTable::ReducedScreeningTable() {
   for (int i = 0; i < kPoints; ++i) {
     const double x = static_cast<double>(i) / kPointsPerUnit;
     T[i] = ScreeningFunction(UNIVERSAL, x);
   }
+}
+
+ScreeningPowerTable::ScreeningPowerTable() {
+  for (int z = 0; z < kSize; ++z) P[z] = std::pow(static_cast<double>(z), 0.23);
 }
 
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,

@@ -36,6 +36,23 @@ class ReducedScreeningTable {
 
 extern const ReducedScreeningTable gReducedScreening;
 
+// Z^0.23 of the atomic numbers 0 to 103 (the screening length of a pair is
+// 0.4684 A / (Z1^0.23 + Z2^0.23)); other Z are computed.
+class ScreeningPowerTable {
+ public:
+  static constexpr int kSize = 104;
+  ScreeningPowerTable();
+  double operator()(double Z) const {
+    const int z = static_cast<int>(Z);
+    return z >= 0 && z < kSize && z == Z ? P[z] : std::pow(Z, 0.23);
+  }
+
+ private:
+  double P[kSize];
+};
+
+extern const ScreeningPowerTable gScreeningPower;
+
 // Cube root of a positive normal x: a first guess from the exponent bits, then
 // three Halley steps (each triples the correct digits) to the last bits of a
 // double; other x go to the library.
@@ -77,7 +94,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   const Vector& P0 = path.P0;
   const Vector& d = path.d;
   if (!(L > 0.0)) return 0.0;
-  const double a = 0.4683766 / (std::pow(Z1, 0.23) + std::pow(Z2, 0.23));  // angstrom
+  const double a = 0.4683766 / (gScreeningPower(Z1) + gScreeningPower(Z2));  // angstrom
   const double K = Z1 * Z2 * 1.60217733e-19 * 9e19;                          // eV angstrom
   const double s = L * 0.03333333333333333;
   const double f = std::sqrt(4.0028650643040303e-05 / M1);

@@ -288,8 +288,9 @@ double EDT::Density(double x, double y, double z) const {
   double v[8] = {p[0],           p[1],           p[stride2],           p[stride2 + 1],
                  p[stride1],     p[stride1 + 1], p[stride1 + stride2], p[stride1 + stride2 + 1]};
   // A corner without a positive density takes the largest of the eight.
-  bool positive = true;
-  for (double w : v) positive &= w > 0.0;
+  // Written out (not a loop) so that the eight tests compile to straight-line code.
+  const bool positive = (v[0] > 0.0) & (v[1] > 0.0) & (v[2] > 0.0) & (v[3] > 0.0) & (v[4] > 0.0) &
+                        (v[5] > 0.0) & (v[6] > 0.0) & (v[7] > 0.0);
   if (!positive) {
     double largest = v[0];
     for (double w : v) largest = w > largest ? w : largest;
