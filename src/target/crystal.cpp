@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/check.h"
 #include "core/crystal_frame.h"
@@ -99,6 +102,7 @@ int Crystal::MakeIt1(double x, double y, double z, int type, int firstSpecies, i
       }
     }
   }
+  sites_.stale = true;
   return Atoms.NumberOfElements();
 }
 
@@ -124,6 +128,7 @@ int Crystal::MakeCell(double a, double b, double c, double alpha, double beta, d
                            ZeroSmall(m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z));
   }
   SiteCount = -1;
+  sites_.stale = true;
   return Atoms.NumberOfElements();
 }
 
@@ -150,6 +155,7 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
                            double ghiLimit, double simultaneousDistance) {
   StoreParameters(cellRange, interactionRadius, Vector(a, b, c), ghiLimit, simultaneousDistance);
   Atoms.CopyFrom(Neighbours[0]);
+  sites_.stale = true;
   return 1;
 }
 
@@ -177,13 +183,17 @@ int Crystal::Orient(const double M[9]) {
   RequireAtoms(Neighbours[0]);
   int n = 0;
   auto reference = Neighbours[0].begin();
+  // The bounds do not depend on the orientation: only the positions are stored again.
+  const bool positionsOnly = SitesSized();
   for (LatticeAtom& atom : Atoms) {
     const Vector& p = reference->Position;
     atom.Position = Vector(M[0] * p.x + M[1] * p.y + M[2] * p.z, M[3] * p.x + M[4] * p.y + M[5] * p.z,
                            M[6] * p.x + M[7] * p.y + M[8] * p.z);
+    if (positionsOnly) StoreSitePosition(n, atom.Position);
     ++reference;
     ++n;
   }
+  if (!positionsOnly) sites_.stale = true;
   return n;
 }
 
@@ -191,10 +201,14 @@ void Crystal::ResetOrientation() {
   RequireAtoms(Atoms);
   RequireAtoms(Neighbours[0]);
   auto reference = Neighbours[0].begin();
+  const bool positionsOnly = SitesSized();
+  int n = 0;
   for (LatticeAtom& atom : Atoms) {
     atom.Position = reference->Position;
+    if (positionsOnly) StoreSitePosition(n++, atom.Position);
     ++reference;
   }
+  if (!positionsOnly) sites_.stale = true;
 }
 
 namespace {
@@ -231,6 +245,42 @@ LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng, const 
   return displaced;
 }
 
+void Crystal::UpdateSiteBounds(const double* amplitudes) {
+  SiteBounds& t = sites_;
+  const double radius = std::sqrt(InteractionRadius2[1]);
+  const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
+  bool current = !t.stale && t.x.size() == n + (n & 1) && t.radius == radius;
+  for (size_t k = 0; current && k < t.species.size(); ++k) {
+    current = t.amplitude[t.species[k]] == amplitudes[t.species[k]];
+  }
+  if (current) return;
+  t.species.clear();
+  // An even length for the pairs of the vector test; the extra site is at
+  // the origin with negative squared reaches, so that it never matters.
+  const size_t padded = n + (n & 1);
+  for (std::vector<double>* v : {&t.x, &t.y, &t.z, &t.bound}) v->assign(padded, 0.0);
+  for (std::vector<double>* v : {&t.near2, &t.reach2}) v->assign(padded, -1.0);
+  t.matters.assign(padded, 0);
+  size_t i = 0;
+  for (const LatticeAtom& site : Atoms) {
+    t.x[i] = site.Position.x;
+    t.y[i] = site.Position.y;
+    t.z[i] = site.Position.z;
+    for (const uint8_t e : {site.Element1, site.Element2}) {
+      if (std::find(t.species.begin(), t.species.end(), e) != t.species.end()) continue;
+      t.species.push_back(e);
+      t.amplitude[e] = amplitudes[e];
+    }
+    const double D = DisplacementBound(site, amplitudes);
+    t.bound[i] = D;
+    t.near2[i] = (kNearRadius + D) * (kNearRadius + D);
+    t.reach2[i] = (radius + D) * (radius + D);
+    ++i;
+  }
+  t.radius = radius;
+  t.stale = false;
+}
+
 int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
                           List<Vector>& nearAtoms) {
   RanmarState& rng = search.rng;
@@ -252,28 +302,56 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   const Vector R = atom.Position;
   const Vector d = atom.Dir;
   const Vector origin = atom.Abs - R;
-  const double radius = std::sqrt(InteractionRadius2[1]);
   nearAtoms.Clear();
 
   // Thermal displacements are drawn only for the sites that, displaced by
   // at most their bound, could come within kNearRadius of the atom or enter
   // the interaction cylinder ahead of it; no other site can be a partner or
   // a near atom, and each site's displacement is independent of the others.
-  auto mayMatter = [&](const LatticeAtom& site, double p0, double r02) {
-    const double D = DisplacementBound(site, thermalAmplitude);
-    if (r02 <= (kNearRadius + D) * (kNearRadius + D)) return true;
-    if (p0 <= oldGhi - D) return false;
-    const double reach = radius + D;
-    return r02 - p0 * p0 < reach * reach;
-  };
+  // The test runs over the coordinates in arrays, without branches.
+  UpdateSiteBounds(thermalAmplitude);
+  const int count = Atoms.NumberOfElements();
+  {
+    const double* const x = sites_.x.data();
+    const double* const y = sites_.y.data();
+    const double* const z = sites_.z.data();
+    const double* const bound = sites_.bound.data();
+    const double* const near2 = sites_.near2.data();
+    const double* const reach2 = sites_.reach2.data();
+    uint8_t* const matters = sites_.matters.data();
+#if defined(__SSE2__)
+    // Two sites at a time, with the operations of the scalar form in its order.
+    const __m128d Rx = _mm_set1_pd(R.x), Ry = _mm_set1_pd(R.y), Rz = _mm_set1_pd(R.z);
+    const __m128d dx = _mm_set1_pd(d.x), dy = _mm_set1_pd(d.y), dz = _mm_set1_pd(d.z);
+    const __m128d ghi = _mm_set1_pd(oldGhi);
+    for (int i = 0; i < count; i += 2) {
+      const __m128d vx = _mm_sub_pd(_mm_loadu_pd(x + i), Rx);
+      const __m128d vy = _mm_sub_pd(_mm_loadu_pd(y + i), Ry);
+      const __m128d vz = _mm_sub_pd(_mm_loadu_pd(z + i), Rz);
+      const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, dx), _mm_mul_pd(vy, dy)), _mm_mul_pd(vz, dz));
+      const __m128d r02 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz));
+      const __m128d near = _mm_cmple_pd(r02, _mm_loadu_pd(near2 + i));
+      const __m128d ahead = _mm_cmpnle_pd(p0, _mm_sub_pd(ghi, _mm_loadu_pd(bound + i)));
+      const __m128d inside = _mm_cmplt_pd(_mm_sub_pd(r02, _mm_mul_pd(p0, p0)), _mm_loadu_pd(reach2 + i));
+      const int mask = _mm_movemask_pd(_mm_or_pd(near, _mm_and_pd(ahead, inside)));
+      matters[i] = static_cast<uint8_t>(mask & 1);
+      matters[i + 1] = static_cast<uint8_t>(mask >> 1);
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+      const double vx = x[i] - R.x, vy = y[i] - R.y, vz = z[i] - R.z;
+      const double p0 = vx * d.x + vy * d.y + vz * d.z;
+      const double r02 = vx * vx + vy * vy + vz * vz;
+      matters[i] = static_cast<uint8_t>((r02 <= near2[i]) | (!(p0 <= oldGhi - bound[i]) & (r02 - p0 * p0 < reach2[i])));
+    }
+#endif
+  }
+  const uint8_t* const matters = sites_.matters.data();
 
   int index = -1;
   for (const LatticeAtom& site : Atoms) {
     ++index;
-    const Vector v0 = site.Position - R;
-    const double p0 = Dot(v0, d);
-    const double r02 = v0.Norm2();
-    if (!mayMatter(site, p0, r02)) continue;
+    if (matters[index] == 0) continue;
     const LatticeAtom displaced = Displaced(site, rng, thermalAmplitude);
     const Vector& P = displaced.Position;
     const int species = displaced.Element;
@@ -315,11 +393,11 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
     index = -1;
     for (const LatticeAtom& site : Atoms) {
       ++index;
+      if (matters[index] != 0) continue;
       const Vector v0 = site.Position - R;
       const double p0 = Dot(v0, d);
       const double r02 = v0.Norm2();
-      if (mayMatter(site, p0, r02)) continue;
-      const double D = DisplacementBound(site, thermalAmplitude);
+      const double D = sites_.bound[index];
       if (p0 <= oldGhi - D) continue;
       const double b0 = std::sqrt(std::max(0.0, r02 - p0 * p0)) - D;
       if (b0 > 0.0 && b0 * b0 > b2) continue;

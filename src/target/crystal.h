@@ -4,6 +4,9 @@
 // Lengths in angstrom, angles in degrees.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "core/atom.h"
 #include "core/crystal_frame.h"
 #include "core/list.h"
@@ -99,6 +102,34 @@ class Crystal {
   List<LatticeAtom> Neighbours[kMaxSites];
 
  private:
+  // The working set by coordinate, with each site's displacement bound, for
+  // the test of which sites can matter to a search; filled again whenever the
+  // working set or the thermal amplitudes change.
+  struct SiteBounds {
+    std::vector<double> x, y, z;  // angstrom
+    std::vector<double> bound;    // largest thermal displacement, angstrom
+    std::vector<double> near2;    // (3 A + bound)^2
+    std::vector<double> reach2;   // (interaction radius + bound)^2
+    std::vector<uint8_t> matters;  // of the search under way
+    std::vector<uint8_t> species;  // the species of the working set
+    double amplitude[kThermalSlots] = {};  // the amplitudes the bounds were made with
+    double radius = -1.0;
+    bool stale = true;
+  };
+  // Makes the bounds current for these amplitudes (angstrom per species).
+  void UpdateSiteBounds(const double* amplitudes);
+  // Whether the arrays hold the current working set, whose positions alone may be stored anew.
+  bool SitesSized() const {
+    const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
+    return !sites_.stale && sites_.x.size() == n + (n & 1);
+  }
+  void StoreSitePosition(int i, const Vector& p) {
+    sites_.x[static_cast<size_t>(i)] = p.x;
+    sites_.y[static_cast<size_t>(i)] = p.y;
+    sites_.z[static_cast<size_t>(i)] = p.z;
+  }
+  SiteBounds sites_;
+
   // The site thermally displaced with the amplitudes (angstrom) per species:
   // its species drawn for an alloy site, then one draw per axis.
   static LatticeAtom Displaced(const LatticeAtom& site, RanmarState& rng, const double* amplitudes);

@@ -352,6 +352,55 @@ TEST(FindPartnersTest, SameOutcomesAsDisplacingEveryAtom) {
   }
 }
 
+// The search keeps the working set's positions and displacement bounds
+// between calls: after a turn of the crystal or a new temperature it must find
+// exactly what a crystal built afresh in that state finds with the same draws.
+TEST(FindPartnersTest, AfterATurnOrANewTemperatureAsAFreshCrystal) {
+  const double M[9] = {0.36, 0.48, -0.8, -0.8, 0.6, 0.0, 0.48, 0.64, 0.6};  // a rotation
+  const struct {
+    const char* what;
+    bool turn, turnBack;
+    double temperature;  // K, of the later searches
+  } kCases[] = {{"turned", true, false, 300}, {"hotter", false, false, 1500}, {"turned back", false, true, 300}};
+  for (const auto& k : kCases) {
+    UseSilicon(300);
+    Crystal used = Diamond(), fresh = Diamond();
+    RanmarState rng, freshRng, paths;
+    Seed(rng, 3, 4);
+    Seed(paths, 8, 9);
+    List<Atom> partners;
+    List<Vector> near;
+    double b2;
+    Atom warmUp = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+    used.FindPartners(partners, warmUp, b2, Search(rng, -kFarAway, kFarAway), near);
+    partners.Clear();
+    if (k.turn) {
+      used.Orient(M);
+      fresh.Orient(M);
+    } else if (k.turnBack) {
+      used.Orient(M);
+      used.ResetOrientation();
+    }
+    UseSilicon(k.temperature);
+    for (int n = 0; n < 200; ++n) {
+      const Vector start(Uniform(paths) - 0.5, Uniform(paths) - 0.5, Uniform(paths) - 0.5);
+      const Vector dir(Uniform(paths) - 0.5, Uniform(paths) - 0.5, Uniform(paths) - 0.5);
+      freshRng = rng;
+      Atom a = Mover(start, dir, 0.1 + kLatticeTolerance), b = a;
+      List<Atom> freshPartners;
+      List<Vector> freshNear;
+      double freshB2;
+      ASSERT_EQ(used.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near),
+                fresh.FindPartners(freshPartners, b, freshB2, Search(freshRng, -kFarAway, kFarAway), freshNear))
+          << k.what;
+      EXPECT_EQ(b2, freshB2) << k.what;
+      EXPECT_EQ(a.Ghi, b.Ghi) << k.what;
+      EXPECT_EQ(near.NumberOfElements(), freshNear.NumberOfElements()) << k.what;
+      partners.Clear();
+    }
+  }
+}
+
 TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
   UseSilicon(300);
   Crystal c = Diamond(2.7155, 2.7155, 2, 0.25);
