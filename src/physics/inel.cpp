@@ -128,16 +128,12 @@ const double* Inel::Table(double Z1, double Z2) {
   return t;
 }
 
-double Inel::FFF(double R, double Z1, double Z2) {
+const double* Inel::PairTable(double Z1, double Z2) {
   const int ih = static_cast<int>(std::max(Z1, Z2));
   const int il = static_cast<int>(std::min(Z1, Z2));
   MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
   const double* t = Tables[ih][il];
-  if (t == nullptr) t = Table(Z1, Z2);
-  // The grid is read as k x 0.015 angstrom.
-  const int k = static_cast<int>(R * 66.66666666666667);
-  if (k <= kEntries - 2) return t[k] + (t[k + 1] - t[k]) * (R * 1000.0 * 0.06666666666666667 - k);
-  return Friction(R, Z1, Z2);
+  return t != nullptr ? t : Table(Z1, Z2);
 }
 
 double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& partner, const Vector& dout) {
@@ -155,9 +151,10 @@ double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& part
   Vector q = O2;
   const Vector moveStep = d * s;
   const Vector partnerStep = (A2 - O2) / kPathSteps;
+  const double* const table = friction.PairTable(Z1, Z2);
   for (int n = 0; n < kPathSteps; ++n) {
     const double t = n * s;
-    const double X = friction.FFF((q - p).Norm(), Z1, Z2);
+    const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
     Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
     p += moveStep;
     q += partnerStep;
@@ -168,9 +165,10 @@ double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& part
   q = A2;
   const Vector outStep = dout * s;
   const Vector partnerOut = D2.Normalized() * (A2 - O2).Norm() / kPathSteps;
-  const double Y0 = BohrVelocity(E0, M1);
+  // At one velocity the rate is the friction times one factor, the same at every point.
+  const double rate = LossRate(1.0, BohrVelocity(E0, M1));
   for (int n = 0; n < kPathSteps; ++n) {
-    I += LossRate(friction.FFF((q - p).Norm(), Z1, Z2), Y0);
+    I += friction.FromTable(table, (q - p).Norm(), Z1, Z2) * rate;
     p += outStep;
     q += partnerOut;
   }

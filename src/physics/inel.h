@@ -27,7 +27,16 @@ class Inel {
 
   // Friction function of the pair at internuclear distance R (angstrom);
   // Z1 and Z2 in either order. Makes or reads the pair's table on first use.
-  double FFF(double R, double Z1, double Z2);
+  double FFF(double R, double Z1, double Z2) { return FromTable(PairTable(Z1, Z2), R, Z1, Z2); }
+  // The pair's table, made or read on first use, fetched once for many lookups.
+  const double* PairTable(double Z1, double Z2);
+  // The friction at R (angstrom) from the pair's table t; beyond it, computed.
+  double FromTable(const double* t, double R, double Z1, double Z2) {
+    // The grid is read as k x 0.015 angstrom.
+    const int k = static_cast<int>(R * 66.66666666666667);
+    if (k <= kEntries - 2) return t[k] + (t[k + 1] - t[k]) * (R * 1000.0 * 0.06666666666666667 - k);
+    return Friction(R, Z1, Z2);
+  }
 
   // The friction table of the pair, made or read on first use.
   const double* Table(double Z1, double Z2);
