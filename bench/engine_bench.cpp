@@ -42,6 +42,7 @@ struct Bench {
   List<Vector> nearAtoms;
   RanmarState rng;
   List<Species> species;
+  DamageProfile damage;
   SpecificPotentials potentials;
   ThermalTable thermal;
   SignSource signs;
@@ -78,8 +79,9 @@ struct Bench {
     engine.BeamDir = UnitX;
     engine.Physics = &physics;
     engine.SpeciesList = &species;
+    engine.Damage = &damage;
     Seed(rng, 1802, 9373);
-    gDamage.Begin(100.0, 2, 0.06, 0.8, 4.99e-3, 0.15, 15.0, true, "", 1e11, 1.0);
+    damage.Begin(DamageModel{100.0, 2, 0.06, 0.8, 4.99e-3, 0.15, 15.0, 1e11, 1.0}, true, "");
   }
 
   // Every ordered pair tabulated from the screened-Coulomb model on the grids.

@@ -63,7 +63,6 @@ constexpr const char* kInputName = "fuzz.in";
 
 void ResetProcessState() {
   using namespace morvex;
-  gDamage = DamageProfile();
   gInterrupted = 0;
 }
 

@@ -15,6 +15,7 @@
 
 namespace morvex {
 
+struct DamageProfile;
 class EDT;
 class EnginePhysics;
 class Scattering;
@@ -75,6 +76,7 @@ class Target {
   // What the engine reads of the run: the physics of a step, the species
   // (1-based indices) and the wafer's frame. Set before the first step.
   EnginePhysics* Physics = nullptr;
+  DamageProfile* Damage = nullptr;  // takes the damage events of the steps
   const List<Species>* SpeciesList = nullptr;
   CrystalFrame Frame;
 

@@ -33,6 +33,5 @@ struct ImplantRecord {
 std::ostream& operator<<(std::ostream& os, const ImplantRecord& r);
 
 // The simulations of the run in input order.
-extern List<ImplantRecord> gSimulationList;
 
 }  // namespace morvex

@@ -12,7 +12,6 @@
 
 namespace morvex {
 
-Hist gHist[11];
 
 namespace {
 

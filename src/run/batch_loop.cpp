@@ -155,7 +155,7 @@ void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
 }
 
 void Simulation::SplitRareEvents() {
-  Hist& h = gHist[currentSpecies];
+  Hist& h = tallies.hist[currentSpecies];
   // Energy-triggered split: an ion slowed down early is copied, at most
   // `zones` times, while it is shallower than its share of the range.
   if (pE * energy > atom.Energy && h.zones > 0) {
@@ -181,7 +181,7 @@ void Simulation::SplitRareEvents() {
 void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
-  const std::optional<double> f = gDamage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
+  const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
   if (f && *f > u && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
     ++rotationCount;

@@ -36,7 +36,7 @@ unsigned int Simulation::MergeBatch() {
       static_cast<long>(b) > static_cast<long>(REThreshold)) {
     WritePeriodicOutput(b);
   }
-  gDamage.ReportBatch(outputFolder);
+  tallies.damage.ReportBatch(outputFolder);
   return ++batchNumber;
 }
 
@@ -48,33 +48,33 @@ void Simulation::AddRecordsOfBatch(unsigned int b) {
     durationSum += duration;
     lateralSum += r.MeanLateral * duration;
     if (r.MaxLateral > largestLateral) largestLateral = r.MaxLateral;
-    pathSum += r.Path;
+    tallies.pathSum += r.Path;
     if (!IsIonRecord(r)) continue;
     totalIterations += r.Collisions;
     totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
     const double distance = REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
-    gHist[currentSpecies].Add(depth, r.Weight, distance);
-    gHisto3D[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
+    tallies.hist[currentSpecies].Add(depth, r.Weight, distance);
+    tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the batches: the cascade area (cm^2) and the cross-section.
   const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
-  cascadeArea = ((b - 1) * cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
+  tallies.cascadeArea = ((b - 1) * tallies.cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
   // A batch that went nowhere says nothing of the cross-section.
-  if (pathSum != 0.0) {
-    Sigma_0 = ((b - 1) * Sigma_0 + gDamage.displacedTotal / (kReferenceDensity * pathSum * kCmPerAngstrom)) / b;
+  if (tallies.pathSum != 0.0) {
+    tallies.sigma0 = ((b - 1) * tallies.sigma0 + tallies.damage.displacedTotal / (kReferenceDensity * tallies.pathSum * kCmPerAngstrom)) / b;
   }
-  gDamage.displacedTotal = 0.0;
-  pathSum = 0.0;
+  tallies.damage.displacedTotal = 0.0;
+  tallies.pathSum = 0.0;
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     currentSpecies = s;
-    Hist& h = gHist[s];
+    Hist& h = tallies.hist[s];
     h.Build();
     if (RareEvent != 0) h.UpdateSplitDepths();
     if (REShow) {
@@ -88,7 +88,7 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
   if (ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
     // of the end of the last simulation.
-    gDamage.Save(outputFolder);
+    tallies.damage.Save(outputFolder);
     ShowAmorphization(plots.damage, GPInitDamage, GPPlotDamage);
   }
   if (ShowHisto1D) ShowProfiles(plots.profiles, HSTFile, b != 0);
@@ -125,13 +125,13 @@ void Simulation::WriteCascadeStatistics() {
 
 void Simulation::EndSimulation(int n) {
   if (Verbose) WriteCascadeStatistics();
-  gDamage.Save(outputFolder);
+  tallies.damage.Save(outputFolder);
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     currentSpecies = s;
-    Hist& h = gHist[s];
+    Hist& h = tallies.hist[s];
     h.Build();
     if (PearsonIV) h.SavePearsonIV(outputFolder, s);
     if (REShow) {
@@ -142,8 +142,8 @@ void Simulation::EndSimulation(int n) {
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
     if (Verbose) h.ShowIons(std::cout, s);
-    gHisto3D[s].Save(outputFolder, s, dose, WinA * WinB, ASCII);
-    if (ASCII) gHisto3D[s].SaveCoordinates(outputFolder, s, dose);
+    tallies.maps[s].Save(outputFolder, s, dose, WinA * WinB, ASCII);
+    if (ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
@@ -152,10 +152,10 @@ void Simulation::EndSimulation(int n) {
   }
   std::cout.flush();
   std::printf(" Next parameter is valid only if RareEvent is deactivated\n");
-  std::printf("\nSigma_0 = %g cm^2\n\n", Sigma_0);
+  std::printf("\nSigma_0 = %g cm^2\n\n", tallies.sigma0);
   std::fflush(stdout);
   if (std::FILE* f = std::fopen("CrossSectionMartin_vs_Energy", "a+")) {
-    std::fprintf(f, "%g %g\n", energy, Sigma_0);
+    std::fprintf(f, "%g %g\n", energy, tallies.sigma0);
     std::fclose(f);
   }
 }

@@ -77,16 +77,16 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     BatchIncrements increments;
-    UnpackDamageBatch(*whole.damage, gDamage, increments);
+    UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
     sim.results.Clear();
     UnpackResults(*whole.results, sim.results);
-    AddBatchIncrements(increments, gDamage, sim.engine);
+    AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
 
     batch = sim.MergeBatch();
 
-    PackSplitDepths(transport.BeginMessage(), gHist);
+    PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
-    PackVarHst(transport.BeginMessage(), gDamage.defects);
+    PackVarHst(transport.BeginMessage(), sim.tallies.damage.defects);
     transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {
@@ -161,15 +161,15 @@ bool RunBatches(Simulation& sim, Transport& transport) {
     sim.RunBatch();
     PackResults(transport.BeginMessage(), sim.results);
     transport.Send(master, TAG_RESULTS);
-    PackDamageBatch(transport.BeginMessage(), gDamage, TakeBatchIncrements(gDamage, sim.engine));
+    PackDamageBatch(transport.BeginMessage(), sim.tallies.damage, TakeBatchIncrements(sim.tallies.damage, sim.engine));
     transport.Send(master, TAG_DAMAGE_BATCH);
-    gDamage.carriedFraction.Fill(1.0f);
-    gDamage.carriedDefects.Fill(0.0f);
+    sim.tallies.damage.carriedFraction.Fill(1.0f);
+    sim.tallies.damage.carriedDefects.Fill(0.0f);
 
     FromMaster::Kind kind =
-        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [](MessageBuffer& b) { UnpackSplitDepths(b, gHist); });
+        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [&sim](MessageBuffer& b) { UnpackSplitDepths(b, sim.tallies.hist); });
     if (kind == FromMaster::MESSAGE) {
-      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [](MessageBuffer& b) { UnpackVarHst(b, gDamage.defects); });
+      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [&sim](MessageBuffer& b) { UnpackVarHst(b, sim.tallies.damage.defects); });
     }
     if (kind != FromMaster::MESSAGE) return kind == FromMaster::STOPPED;
   }

@@ -88,14 +88,14 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.Register("DoseRate", TYPE_REAL, &s.DoseRate);
 
   // The damage constants start from the values of the damage model of the input.
-  gDamage.cteA = 1.0;
-  gDamage.cteB = 1e-21;
-  in.Register("CteA", TYPE_REAL, &gDamage.cteA);
-  in.Register("CteB", TYPE_REAL, &gDamage.cteB);
-  in.Register("CteC", TYPE_REAL, &gDamage.cteC);
-  in.Register("CteD", TYPE_REAL, &gDamage.cteD);
-  in.Register("CteK", TYPE_REAL, &gDamage.cteK);
-  in.Register("AnchoCajas", TYPE_REAL, &gDamage.binWidth);
+  s.tallies.damage.cteA = 1.0;
+  s.tallies.damage.cteB = 1e-21;
+  in.Register("CteA", TYPE_REAL, &s.tallies.damage.cteA);
+  in.Register("CteB", TYPE_REAL, &s.tallies.damage.cteB);
+  in.Register("CteC", TYPE_REAL, &s.tallies.damage.cteC);
+  in.Register("CteD", TYPE_REAL, &s.tallies.damage.cteD);
+  in.Register("CteK", TYPE_REAL, &s.tallies.damage.cteK);
+  in.Register("AnchoCajas", TYPE_REAL, &s.tallies.damage.binWidth);
 }
 
 }  // namespace morvex

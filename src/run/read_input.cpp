@@ -56,7 +56,7 @@ void Simulation::ReadInput(int argc, char** argv) {
                  model.layers.NumberOfElements(), model.layers.NumberOfElements() - 1, kMaxLayers));
   }
 
-  CheckKeywordValues(simulations, model.layers, gDamage.binWidth, model.species.NumberOfElements());
+  CheckKeywordValues(simulations, model.layers, tallies.damage.binWidth, model.species.NumberOfElements());
 
   if (FLAT == NullVector) {
     if (ABC == Vector(1.0, 0.0, 0.0)) {

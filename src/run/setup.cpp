@@ -42,10 +42,10 @@ void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   BuildLayers(model, LayerBuild{.withTables = buildTables != 0, .verbose = Verbose != 0});
   EnterLayer(0);
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
-  cascadeArea = 0.0;
-  pathSum = 0.0;
-  Sigma_0 = 0.0;
-  gDamage.displacedTotal = 0.0;
+  tallies.cascadeArea = 0.0;
+  tallies.pathSum = 0.0;
+  tallies.sigma0 = 0.0;
+  tallies.damage.displacedTotal = 0.0;
 }
 
 void Simulation::LoadImplant(const ImplantRecord& entry) {
@@ -80,11 +80,11 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   ThermalAmplitudes(model.species, Therm == 1 ? temperature : -1.0, thermal);
 
   for (int i = 0; i < projectileCount; ++i) {
-    gHist[projectiles[i]].Initialize(RareEvent, MaxDepth, dose);
-    gHisto3D[projectiles[i]].Clear();
+    tallies.hist[projectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+    tallies.maps[projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
-  pE = gHist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
+  pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
 
   batchNumber = 1;
   rotationCount = 0;
@@ -96,9 +96,10 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   windowA = WinA;
   windowB = WinB;
   effectiveWeight = dose * ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
-  gDamage.Begin(ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
-                AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, index == 0,
-                PreviousDamageFile, DoseRate, effectiveWeight);
+  const DamageModel damageModel{ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
+                                AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, DoseRate,
+                                effectiveWeight};
+  tallies.damage.Begin(damageModel, index == 0, PreviousDamageFile);
   if (Verbose) {
     std::cout << "\tDose             = " << dose << "\n"
               << "\tN                = " << NumberOfImplants << "\n"

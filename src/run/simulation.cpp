@@ -14,6 +14,7 @@ Simulation::Simulation() {
   stopping.tables = &model.stopping;
   engine.Physics = &physics;
   engine.SpeciesList = &model.species;
+  engine.Damage = &tallies.damage;
   scattering.nuclear.Bind(model.species, model.potentials);
 }
 
@@ -42,7 +43,7 @@ void Simulation::SetDefaults() {
   ImplantationArea = 100.0;
   effectiveWeight = 1.0;
   DoseRate = 1e11;
-  cascadeArea = 0.0;
+  tallies.cascadeArea = 0.0;
   largestLateral = 0.0;
   for (double& d : doseDistribution) d = 0.0;
   POS = NullVector;
@@ -78,8 +79,8 @@ void Simulation::SetDefaults() {
   NumberOfImplants = 10;
   MaxIterationsPerImplant = 100000;
   secondIterationLimit = 50;
-  pathSum = 0.0;
-  Sigma_0 = 0.0;
+  tallies.pathSum = 0.0;
+  tallies.sigma0 = 0.0;
   totalPath = 0.0;
   PAUSE = 0;
 
@@ -87,11 +88,11 @@ void Simulation::SetDefaults() {
   for (int& p : projectiles) p = 0;
   stopping.rs0 = 1.8;
   model.stopping.SetModels(ElectronicModels());
-  gDamage.cteA = 0.0;
-  gDamage.cteB = 1.0;
-  gDamage.cteC = 0.7;
-  gDamage.cteD = 1e-30;
-  gDamage.cteK = 0.0;
+  tallies.damage.cteA = 0.0;
+  tallies.damage.cteB = 1.0;
+  tallies.damage.cteC = 0.7;
+  tallies.damage.cteD = 1e-30;
+  tallies.damage.cteK = 0.0;
 }
 
 }  // namespace morvex

@@ -15,6 +15,7 @@
 #include "input/implant_record.h"
 #include "output/output_folder.h"
 #include "output/plots.h"
+#include "output/tallies.h"
 #include "physics/stopping.h"
 #include "run/ion_line.h"
 #include "target/crystal.h"
@@ -77,6 +78,8 @@ class Simulation {
 
   // The target model: species, layers, crystals, frame and tables.
   TargetModel model;
+  // The histograms, maps, damage profile and running means of the simulation.
+  Tallies tallies;
   // The simulations of the input, in order.
   List<ImplantRecord> simulations;
   char outputDirectory[300] = {};
@@ -117,7 +120,6 @@ class Simulation {
   double windowA = 0;             // angstrom
   double windowB = 0;             // angstrom
   double DoseRate = 0;
-  double cascadeArea = 0;     // square centimetre
   double largestLateral = 0;  // angstrom
   double doseDistribution[10] = {};
   Vector POS;
@@ -166,8 +168,6 @@ class Simulation {
   int totalIterations = 0;
   int totalRecords = 0;
   long double totalPath = 0;  // angstrom
-  double pathSum = 0;         // angstrom
-  double Sigma_0 = 0;         // square centimetre
   RanmarState random;
   Scattering scattering;
   Target engine;

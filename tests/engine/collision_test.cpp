@@ -142,8 +142,8 @@ TEST_F(EngineTest, RecoilsAndDepositsAtTheThreshold) {
   EXPECT_NEAR(first.Position.x, 4.0 - 5.431, 1e-12);  // folded into the cell
   EXPECT_DOUBLE_EQ(moving.Goto(3).Energy, 10.0);
   // Events: 'I' with w T = 10, then 'B' twice (each counts w with this profile).
-  EXPECT_DOUBLE_EQ(gDamage.displacedTotal, 10.0 + 0.5 + 0.5);
-  EXPECT_EQ(gDamage.events, 3u);
+  EXPECT_DOUBLE_EQ(damage.displacedTotal, 10.0 + 0.5 + 0.5);
+  EXPECT_EQ(damage.events, 3u);
 }
 
 TEST_F(EngineTest, ProjectileStopsAtTheThreshold) {

@@ -37,9 +37,9 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(sim->FLAT, Vector(0, 1, 0));
   EXPECT_EQ(sim->temperature, 300.0);
   EXPECT_STREQ(sim->HSTFile, "Histo1D.");
-  EXPECT_EQ(gDamage.cteA, 1.0);
-  EXPECT_EQ(gDamage.cteB, 1e-21);
-  EXPECT_EQ(gDamage.cteC, 0.7);
+  EXPECT_EQ(sim->tallies.damage.cteA, 1.0);
+  EXPECT_EQ(sim->tallies.damage.cteB, 1e-21);
+  EXPECT_EQ(sim->tallies.damage.cteC, 0.7);
   ASSERT_EQ(sim->model.layers.NumberOfElements(), 1);
   ASSERT_EQ(sim->simulations.NumberOfElements(), 1);
   const ImplantRecord& r = sim->simulations.Goto(1);

@@ -131,7 +131,7 @@ TEST_F(IonLoop, LevelTwoRecordsRecoilsAfterTheIon) {
 TEST_F(IonLoop, SplitBranchesKeepTheWeightOfTheirIon) {
   Start(std::string(kSiliconTarget) +
         "ENERGY 3000\nRareEvent 2\nREThreshold 0\nREInterval 20\npE 0.3\npX 0.3\nNumberOfImplants 100\n");
-  ASSERT_EQ(gHist[1].zones, 6);
+  ASSERT_EQ(sim->tallies.hist[1].zones, 6);
   const double W = sim->effectiveWeight;
   int splitIons = 0;
   std::map<int, int> byIndex;
