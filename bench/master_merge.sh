@@ -1,15 +1,18 @@
 #!/bin/bash
 # The master's own cost: a farm of two workers whose ions stop at once (5 eV
 # boron), so the time is the protocol and the master's merge and output.
-# Prints batches per second and the master's peak memory for each run, and
-# the memory per ion between the two sizes.
-#   bench/master_merge.sh [IONS_SMALL] [IONS_LARGE] [REINTERVAL]
+# Prints ions per second of wall time and of the master's own CPU time (what
+# it can serve when the machine is not shared), the master's peak memory
+# for each run, and the memory per ion between the two sizes.
+#   bench/master_merge.sh [IONS_SMALL] [IONS_LARGE] [REINTERVAL] [IONS_PER_BATCH] [MORVEX]
 # Needs a build in build/ and PVM (tools/install-dependencies.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 small=${1:-10000}
 large=${2:-100000}
 interval=${3:-100}
+per_batch=${4:-1}
+morvex=${5:-$root/build/morvex}
 . "$root/tools/env.sh"
 work=$(mktemp -d)
 trap 'PVM_TMP=$work/pvm sh -c "echo halt | pvm" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
@@ -18,7 +21,7 @@ printf 'uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 
 echo "$(hostname) 2" > "$work/load"
 export PVM_TMP=$work/pvm TABLES3DDIR=$work/cache/ EDTDIR=$work/Tables/
 
-run() {  # ions -> "seconds peak_kB"
+run() {  # ions -> "seconds peak_kB cpu_seconds"
   sed "s/IONS/$1/" > "$work/in.txt" <<INPUT
 Atom B 5 11.009 1480
 Atom Si 14 28.086 645
@@ -26,14 +29,15 @@ ENERGY 5
 NumberOfImplants IONS
 REThreshold $interval
 REInterval $interval
+IonsPerBatch $per_batch
 INPUT
-  (cd "$work" && /usr/bin/time -f "%e %M" -o "$work/time" "$root/build/morvex" in.txt >/dev/null 2>&1)
-  cat "$work/time"
+  (cd "$work" && /usr/bin/time -f "%e %M %U %S" -o "$work/time" "$morvex" in.txt >/dev/null 2>&1)
+  awk '{print $1, $2, $3 + $4}' "$work/time"
 }
 
 run 10 >/dev/null   # tables and daemon warm
-read -r s1 m1 < <(run "$small")
-read -r s2 m2 < <(run "$large")
-echo "ions=$small REInterval=$interval wall_s=$s1 batches_per_s=$(awk "BEGIN{print int($small / $s1)}") peak_kB=$m1"
-echo "ions=$large REInterval=$interval wall_s=$s2 batches_per_s=$(awk "BEGIN{print int($large / $s2)}") peak_kB=$m2"
+read -r s1 m1 c1 < <(run "$small")
+read -r s2 m2 c2 < <(run "$large")
+echo "ions=$small REInterval=$interval IonsPerBatch=$per_batch wall_s=$s1 ions_per_s=$(awk "BEGIN{print int($small / $s1)}") ions_per_master_cpu_s=$(awk "BEGIN{print int($small / $c1)}") peak_kB=$m1"
+echo "ions=$large REInterval=$interval IonsPerBatch=$per_batch wall_s=$s2 ions_per_s=$(awk "BEGIN{print int($large / $s2)}") ions_per_master_cpu_s=$(awk "BEGIN{print int($large / $c2)}") peak_kB=$m2"
 echo "master bytes per ion: $(awk "BEGIN{print int(($m2 - $m1) * 1024 / ($large - $small))}")"

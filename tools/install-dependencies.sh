@@ -4,7 +4,7 @@
 # input reader (optional: the normal build and the tests do not need clang).
 set -euo pipefail
 packages=(build-essential cmake pkg-config libgtest-dev googletest libbenchmark-dev
-          pvm pvm-dev libpvm3 gnuplot-nox python3 hostname)
+          pvm pvm-dev libpvm3 libopenmpi-dev openmpi-bin gnuplot-nox python3 hostname)
 fuzzing=(clang libclang-rt-14-dev)
 missing() {
   for p in "$@"; do

@@ -62,5 +62,6 @@ constexpr int kStatusImplantCount = 616;     // NumberOfImplants not positive
 constexpr int kStatusImplantValue = 617;     // ENERGY not positive, Dose or Temperature negative
 constexpr int kStatusTableName = 618;        // EDTFile that is not a plain file name
 constexpr int kStatusProjectile = 619;       // a Projectiles entry that is not a species
+constexpr int kStatusIonsPerBatch = 620;     // IonsPerBatch outside 1..kMaxIonsPerBatch
 
 }  // namespace morvex

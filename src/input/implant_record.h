@@ -10,7 +10,7 @@
 namespace morvex {
 
 struct ImplantRecord {
-  int implantedAtom = 1;     // always the first species of AtomList
+  int implantedAtom = 1;     // always the first species of the run
   int projectiles[10] = {};  // species indices, 0 ends the list
   int Miller = 0;
   int RareEvent = 0;

@@ -8,6 +8,7 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
+#include "core/number_format.h"
 #include "output/output_folder.h"
 
 namespace morvex {
@@ -57,21 +58,28 @@ void Hist::Initialize(int rareEventDecades, double maxDepthLimit, double doseIn)
   outside = 0.0;
   for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
   records.clear();
+  binned_ = Binned{};
 }
 
 void Hist::Add(double depth, double weight, double distance) { records.push_back({depth, weight, distance}); }
 
 void Hist::Build() {
-  for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
-  outside = 0.0;
-  realIons = 0.0;
   // Without a record the ranges keep their starting values, so nothing
   // divides by zero and the workers split as before.
-  if (records.empty()) return;
-  maxDepth = 0.0;
-  minDepth = 10000000000.0;
-  maxDistance = 0.0;
-  for (const IonRecord& r : records) {
+  if (records.empty()) {
+    for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
+    outside = 0.0;
+    realIons = 0.0;
+    return;
+  }
+  const size_t from = binned_.records;
+  if (from == 0) {
+    maxDepth = 0.0;
+    minDepth = 10000000000.0;
+    maxDistance = 0.0;
+  }
+  for (size_t i = from; i < records.size(); ++i) {
+    const IonRecord& r = records[i];
     if (r.depth > maxDepth) maxDepth = r.depth;
     if (r.depth < minDepth) minDepth = r.depth;
     if (r.distance > maxDistance) maxDistance = r.distance;
@@ -79,23 +87,59 @@ void Hist::Build() {
   // Records all at depth (or distance) 0 fall into the first bin.
   const double depthScale = maxDepth > 0.0 ? maxDepth : 1.0;
   const double distanceScale = maxDistance > 0.0 ? maxDistance : 1.0;
-  for (const IonRecord& r : records) {
-    // The deepest record closes the last bin instead of falling into a bin
-    // beyond the profile, where its weight would be lost from the files.
-    const int k = std::min(static_cast<int>(std::floor(kHistBins * r.depth / depthScale)), kHistBins - 1);
+  // New ranges mean new bins for every record; otherwise the sums go on in
+  // arrival order, so they are the same numbers as those of a whole pass.
+  // (Whether a record is in the distance bins depends on its depth bin.)
+  const bool newDepthBins = from == 0 || depthScale != binned_.depthScale;
+  const bool newDistanceBins = newDepthBins || distanceScale != binned_.distanceScale;
+  binned_.depthScale = depthScale;
+  binned_.distanceScale = distanceScale;
+  BinDepths(newDepthBins ? 0 : from);
+  BinDistances(newDistanceBins ? 0 : from);
+  binned_.records = records.size();
+  for (int k = 0; k < kHistBins; ++k) {
+    const double n = binned_.recordsPerBin[k];
+    errorHist[k] = n != 0.0 ? depthHist[k] / std::sqrt(n) : kNoRecordError;
+  }
+  errorHist[kHistBins] = binned_.recordsPerBin[kHistBins];
+}
+
+int Hist::DepthBin(double depth) const {
+  // The deepest record closes the last bin instead of falling into a bin
+  // beyond the profile, where its weight would be lost from the files.
+  return std::min(static_cast<int>(std::floor(kHistBins * depth / binned_.depthScale)), kHistBins - 1);
+}
+
+void Hist::BinDepths(size_t from) {
+  if (from == 0) {
+    for (int k = 0; k <= kHistBins; ++k) depthHist[k] = binned_.recordsPerBin[k] = 0.0;
+    outside = 0.0;
+    realIons = 0.0;
+  }
+  for (size_t i = from; i < records.size(); ++i) {
+    const IonRecord& r = records[i];
+    const int k = DepthBin(r.depth);
     if (k < 0) {
       outside += r.weight;
     } else {
-      int j = std::min(static_cast<int>(kHistBins * r.distance / distanceScale), kHistBins - 1);
-      if (j < 0) j = 0;  // a distance is never negative; a depth used as one may be
       depthHist[k] += r.weight;
-      distanceHist[j] += r.weight;
-      errorHist[k] += 1.0;
+      binned_.recordsPerBin[k] += 1.0;
     }
     realIons += r.weight;
   }
-  for (int k = 0; k < kHistBins; ++k) {
-    errorHist[k] = errorHist[k] != 0.0 ? depthHist[k] / std::sqrt(errorHist[k]) : kNoRecordError;
+}
+
+void Hist::BinDistances(size_t from) {
+  if (from == 0) {
+    for (int k = 0; k <= kHistBins; ++k) distanceHist[k] = 0.0;
+  }
+  for (size_t i = from; i < records.size(); ++i) {
+    const IonRecord& r = records[i];
+    // Particles that left through the surface are in no distance bin.
+    if (DepthBin(r.depth) < 0) continue;
+    int j = std::min(static_cast<int>(kHistBins * r.distance / binned_.distanceScale), kHistBins - 1);
+    if (j < 0) j = 0;  // a distance is never negative; a depth used as one may be
+    distanceHist[j] += r.weight;
   }
 }
 
@@ -136,29 +180,47 @@ void Hist::SaveHisto(const OutputFolder& folder, int index, const std::string& n
                      unsigned int done, unsigned int requested) const {
   double factor = ConcentrationFactor(dose, realIons, maxDepth);
   if (fullDose == 0 && requested != 0) factor *= static_cast<double>(done) / requested;
-  std::ostringstream out;
-  out << "# " << done << " " << realIons << " " << records.size() << " " << factor * outside << "\n";
+  // Numbers as a stream writes them by default ("%g"), written at every output point.
+  std::string out = "# ";
+  AppendUnsigned(out, done);
+  out += ' ';
+  AppendGeneral(out, realIons, 6);
+  out += ' ';
+  AppendUnsigned(out, records.size());
+  out += ' ';
+  AppendGeneral(out, factor * outside, 6);
+  out += '\n';
   for (int k = 0; k < kHistBins; ++k) {
-    out << k * maxDepth * 0.01 * kNmPerAngstrom << " " << factor * depthHist[k] << " "
-        << (depthHist[k] - errorHist[k]) * factor << " " << (depthHist[k] + errorHist[k]) * factor << "\n";
+    AppendGeneral(out, k * maxDepth * 0.01 * kNmPerAngstrom, 6);
+    out += ' ';
+    AppendGeneral(out, factor * depthHist[k], 6);
+    out += ' ';
+    AppendGeneral(out, (depthHist[k] - errorHist[k]) * factor, 6);
+    out += ' ';
+    AppendGeneral(out, (depthHist[k] + errorHist[k]) * factor, 6);
+    out += '\n';
   }
   const std::string file = "." + name + "_" + TwoDigits(index);
-  if (!folder.Rewrite(file, out.str())) {
+  if (!folder.Rewrite(file, out)) {
     Fatal(kCannotWriteStatus, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }
 
 void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& name) const {
   const double factor = ConcentrationFactor(dose, realIons, maxDistance);
-  std::ostringstream out;
-  out << "#  Real ions = NumberOfImplants*EffectiveWeigth, Virtual ions\n";
-  out << "# " << realIons << " " << records.size() << "\n";
-  out << "#  Distance_travelled(nm), Conc. (at/cm^3\n";
+  std::string out = "#  Real ions = NumberOfImplants*EffectiveWeigth, Virtual ions\n# ";
+  AppendGeneral(out, realIons, 6);
+  out += ' ';
+  AppendUnsigned(out, records.size());
+  out += "\n#  Distance_travelled(nm), Conc. (at/cm^3\n";
   for (int k = 0; k < kHistBins; ++k) {
-    out << k * maxDistance * 0.01 * kNmPerAngstrom << " " << factor * distanceHist[k] << "\n";
+    AppendGeneral(out, k * maxDistance * 0.01 * kNmPerAngstrom, 6);
+    out += ' ';
+    AppendGeneral(out, factor * distanceHist[k], 6);
+    out += '\n';
   }
   const std::string file = ".D_" + name + "_" + TwoDigits(index);
-  if (!folder.Rewrite(file, out.str())) {
+  if (!folder.Rewrite(file, out)) {
     Fatal(kCannotWriteStatus, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
   }
 }

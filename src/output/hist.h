@@ -5,9 +5,9 @@
 // files; concentrations in atoms/cm^3; the dose in atoms/cm^2.
 #pragma once
 
+#include <deque>
 #include <iosfwd>
 #include <string>
-#include <vector>
 
 #include "core/exit_status.h"
 
@@ -30,7 +30,9 @@ struct Hist {
   double dose = 0.0;
   double realIons = 0.0;
   double maxDistance = 0.0;  // angstrom
-  std::vector<IonRecord> records;
+  // A deque grows in blocks: no copy of every record when it grows, so the
+  // master's memory stays near the records themselves.
+  std::deque<IonRecord> records;
   int rareEvent = 0;
   int zones = 0;
   double zoneDepth[kMaxZones] = {};  // angstrom, ascending
@@ -45,7 +47,11 @@ struct Hist {
   // thresholds up to maxDepthLimit (angstrom), no records.
   void Initialize(int rareEvent, double maxDepthLimit, double dose);
   void Add(double depth, double weight, double distance);
-  // Recomputes every histogram from all the records.
+  // Brings every histogram up to date with all the records. The result is
+  // that of a pass over every record in arrival order; only the records
+  // added since the last Build are binned, unless the largest depth or
+  // distance grew and the bins with it, so the cost of an output point does
+  // not grow with the run.
   void Build();
   // Thresholds at the depths beyond which half, a quarter, ... of the weight lies.
   void UpdateSplitDepths();
@@ -64,6 +70,21 @@ struct Hist {
   void ShowIons(std::ostream& os, int index) const;
 
   int VirtualIons() const { return static_cast<int>(records.size()); }
+
+ private:
+  // The binning as of the last Build: how many records it holds, the ranges
+  // it was made with (angstrom), and the records per depth bin.
+  struct Binned {
+    size_t records = 0;
+    double depthScale = 0.0;
+    double distanceScale = 0.0;
+    double recordsPerBin[kHistBins + 1] = {};
+  };
+  // The depth bin of a depth (angstrom) in the binning of the last Build; negative outside.
+  int DepthBin(double depth) const;
+  void BinDepths(size_t from);
+  void BinDistances(size_t from);
+  Binned binned_;
 };
 
 // One per species index 1..10; slot 0 stays empty.

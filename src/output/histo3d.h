@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 #include "core/exit_status.h"
@@ -26,7 +27,8 @@ struct FinalPoint {
 };
 
 struct Histo3D {
-  std::vector<FinalPoint> points;
+  // Grows in blocks, without copying every point when it grows.
+  std::deque<FinalPoint> points;
   // Weight, then concentration after Save, of cell [u][v][w] at u*2500 + v*50 + w.
   std::vector<double> cells;
 

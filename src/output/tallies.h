@@ -16,7 +16,6 @@ struct Tallies {
   Hist hist[kTallySlots];
   Histo3D maps[kTallySlots];
   DamageProfile damage;
-  double pathSum = 0.0;      // angstrom, path of the ions of the batch under merge
   double sigma0 = 0.0;       // square centimetre, running mean over the batches
   double cascadeArea = 0.0;  // square centimetre, running mean over the batches
 };

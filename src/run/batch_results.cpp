@@ -1,6 +1,7 @@
 // The master's side of a batch: the finished ions into the histograms, one
 // line per ion, running sums and means, the periodic output; and the end of
 // a simulation with its statistics and final files.
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -28,27 +29,55 @@ bool IsIonRecord(const Atom& a) {
 
 }  // namespace
 
-unsigned int Simulation::MergeBatch() {
-  const unsigned int b = batchNumber;
-  totalRecords += results.NumberOfElements();
-  if (!results.Empty()) AddRecordsOfBatch(b);
-  if (REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
-      static_cast<long>(b) > static_cast<long>(REThreshold)) {
-    WritePeriodicOutput(b);
+unsigned int Simulation::MergeBatch() { return MergeBatch(&results, 1); }
+
+unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
+  // The damage a batch message reports is that of all its ions: each ion
+  // takes the cross-section of the whole message (one ion when a batch is one ion).
+  double pathOfBatch = 0.0;
+  for (int i = 0; i < count; ++i) {
+    for (const Atom& r : ions[i]) pathOfBatch += r.Path;
+  }
+  const double displaced = tallies.damage.displacedTotal;
+  tallies.damage.displacedTotal = 0.0;
+  // Ions beyond the number of implants are simulated but never merged, as
+  // the batches of the other workers are when the simulation is complete.
+  const unsigned int first = batchNumber;
+  const unsigned int last =
+      count > 1 ? std::max(first, std::min(first + count - 1, NumberOfImplants)) : first;
+  for (unsigned int b = first; b <= last; ++b) {
+    const List<Atom>& ion = ions[b - first];
+    totalRecords += ion.NumberOfElements();
+    if (!ion.Empty()) AddRecordsOfIon(ion, b, {displaced, pathOfBatch});
+    if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
+    ++batchNumber;
   }
   tallies.damage.ReportBatch(outputFolder);
-  return ++batchNumber;
+  return batchNumber;
 }
 
-void Simulation::AddRecordsOfBatch(unsigned int b) {
+bool Simulation::IsOutputPoint(unsigned int b) const {
+  return REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
+         static_cast<long>(b) > static_cast<long>(REThreshold);
+}
+
+bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const {
+  // The running profiles are rewritten whole at every output point: one that
+  // a later point of the same batch rewrites is never seen, and writing it
+  // would cost a file system flush per point. Appended files and plots
+  // keep every point.
+  if (REShow || ShowDamage || ShowHisto1D) return false;
+  return b + static_cast<unsigned int>(REInterval) <= lastOfBatch;
+}
+
+void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage) {
   double longest = 0.0, durationSum = 0.0, lateralSum = 0.0;
-  for (const Atom& r : results) {
+  for (const Atom& r : records) {
     if (r.Time > longest) longest = r.Time;
     const double duration = r.Time - r.StartTime;
     durationSum += duration;
     lateralSum += r.MeanLateral * duration;
     if (r.MaxLateral > largestLateral) largestLateral = r.MaxLateral;
-    tallies.pathSum += r.Path;
     if (!IsIonRecord(r)) continue;
     totalIterations += r.Collisions;
     totalPath += r.Path;
@@ -59,15 +88,13 @@ void Simulation::AddRecordsOfBatch(unsigned int b) {
     tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
-  // Running means over the batches: the cascade area (cm^2) and the cross-section.
+  // Running means over the ions: the cascade area (cm^2) and the cross-section.
   const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
   tallies.cascadeArea = ((b - 1) * tallies.cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
   // A batch that went nowhere says nothing of the cross-section.
-  if (tallies.pathSum != 0.0) {
-    tallies.sigma0 = ((b - 1) * tallies.sigma0 + tallies.damage.displacedTotal / (kReferenceDensity * tallies.pathSum * kCmPerAngstrom)) / b;
+  if (damage.path != 0.0) {
+    tallies.sigma0 = ((b - 1) * tallies.sigma0 + damage.displaced / (kReferenceDensity * damage.path * kCmPerAngstrom)) / b;
   }
-  tallies.damage.displacedTotal = 0.0;
-  tallies.pathSum = 0.0;
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {

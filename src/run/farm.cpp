@@ -73,16 +73,17 @@ WholeBatch ReceiveWholeBatch(Transport& transport, WorkerSet& workers, PendingRe
 // worker simulates it again.
 void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   PendingResults pending;
+  // The records of each ion of a batch message, kept from batch to batch.
+  std::vector<List<Atom>> ions(static_cast<size_t>(sim.IonsPerBatch));
   unsigned int batch = 0;
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     BatchIncrements increments;
     UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
-    sim.results.Clear();
-    UnpackResults(*whole.results, sim.results);
+    const int count = UnpackBatchOfIons(*whole.results, sim.IonsPerBatch, ions.data());
     AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
 
-    batch = sim.MergeBatch();
+    batch = sim.MergeBatch(ions.data(), count);
 
     PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
@@ -158,8 +159,12 @@ FromMaster::Kind TakeFromMaster(Transport& transport, int tag, Unpack unpack) {
 bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
   for (;;) {
-    sim.RunBatch();
-    PackResults(transport.BeginMessage(), sim.results);
+    MessageBuffer& results = transport.BeginMessage();
+    BeginBatchOfIons(results, sim.IonsPerBatch);
+    for (int i = 0; i < sim.IonsPerBatch; ++i) {
+      sim.RunBatch();
+      PackResults(results, sim.results);
+    }
     transport.Send(master, TAG_RESULTS);
     PackDamageBatch(transport.BeginMessage(), sim.tallies.damage, TakeBatchIncrements(sim.tallies.damage, sim.engine));
     transport.Send(master, TAG_DAMAGE_BATCH);

@@ -86,6 +86,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("ImplantationArea", s.ImplantationArea);
   in.RegisterSwitch("ASCII", s.ASCII);
   in.RegisterReal("DoseRate", s.DoseRate);
+  in.RegisterInt("IonsPerBatch", s.IonsPerBatch);
 
   // The damage constants start from the values of the damage model of the input.
   s.tallies.damage.cteA = 1.0;

@@ -172,6 +172,24 @@ int UnpackResults(MessageBuffer& b, List<Atom>& results) {
   return n;
 }
 
+void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch) {
+  if (ionsPerBatch == 1) return;
+  const int32_t n = ionsPerBatch;
+  b.PackInt(&n, 1);
+}
+
+int UnpackBatchOfIons(MessageBuffer& b, int ionsPerBatch, List<Atom>* ions) {
+  int32_t n = 1;
+  if (ionsPerBatch != 1) b.UnpackInt(&n, 1);
+  // Both sides read the same input; a count beyond it is a corrupt message.
+  MORVEX_CHECK_NAMED(n >= 1 && n <= ionsPerBatch, "ions in a batch message", "messages.cpp");
+  for (int i = 0; i < n; ++i) {
+    ions[i].Clear();
+    UnpackResults(b, ions[i]);
+  }
+  return n;
+}
+
 void PackVarHst(MessageBuffer& b, const VarHst& h) {
   Packer p(b);
   VarHstFields(p, h);

@@ -57,6 +57,12 @@ void Simulation::ReadInput(int argc, char** argv) {
   }
 
   CheckKeywordValues(simulations, model.layers, tallies.damage.binWidth, model.species.NumberOfElements());
+  if (IonsPerBatch < 1 || IonsPerBatch > kMaxIonsPerBatch) {
+    Fatal(kStatusIonsPerBatch, Formatted("# Error: ReadInput, IonsPerBatch %d: a worker simulates from 1 to %d ions "
+                                         "before it sends them to the master; give a number in that range (1, the "
+                                         "default, sends every ion on its own)\n",
+                                         IonsPerBatch, kMaxIonsPerBatch));
+  }
 
   if (FLAT == NullVector) {
     if (ABC == Vector(1.0, 0.0, 0.0)) {

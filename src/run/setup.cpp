@@ -43,7 +43,6 @@ void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   EnterLayer(0);
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
   tallies.cascadeArea = 0.0;
-  tallies.pathSum = 0.0;
   tallies.sigma0 = 0.0;
   tallies.damage.displacedTotal = 0.0;
 }

@@ -68,6 +68,7 @@ void Simulation::SetDefaults() {
   EnergySpread = 0;
   FullDoseOutput = 1;
   ASCII = 0;
+  IonsPerBatch = 1;
   std::strcpy(GPPlot, "t \"This work\"");
   std::strcpy(GPInit, "");
   std::strcpy(GPPlotDamage, "t \"This work\"");
@@ -79,7 +80,6 @@ void Simulation::SetDefaults() {
   NumberOfImplants = 10;
   MaxIterationsPerImplant = 100000;
   secondIterationLimit = 50;
-  tallies.pathSum = 0.0;
   tallies.sigma0 = 0.0;
   totalPath = 0.0;
   PAUSE = 0;

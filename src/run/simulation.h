@@ -27,6 +27,10 @@
 
 namespace morvex {
 
+// The most ions a worker simulates before it sends them: a batch message of
+// ions with their recoils must stay a modest buffer.
+constexpr int kMaxIonsPerBatch = 100000;
+
 class Simulation {
  public:
   Simulation();
@@ -38,7 +42,11 @@ class Simulation {
   void Setup(int argc, char** argv, int buildTables, int openPlots);
   void BeginSimulation(const ImplantRecord& entry, int index);
   void RunBatch();
+  // Merges the ion of the results list as one batch; returns the next batch number.
   unsigned int MergeBatch();
+  // Merges the `count` ions of one batch message, the records of ion i in
+  // ions[i], up to the number of implants; returns the next batch number.
+  unsigned int MergeBatch(const List<Atom>* ions, int count);
   void EndSimulation(int n);
   void PlotOnly();
   // Joins the profiles of split doses after the last simulation.
@@ -62,7 +70,18 @@ class Simulation {
   void TurnCrystalAtRandom(bool nearestBecomesCurrent);
 
   // Steps of the master's merge and end of a simulation.
-  void AddRecordsOfBatch(unsigned int b);
+  // Displacements (Kinchin-Pease) reported with a batch message and the
+  // path (angstrom) of all its records.
+  struct BatchDamage {
+    double displaced = 0.0;
+    double path = 0.0;
+  };
+  void AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage);
+  // Whether ion b ends with the periodic output.
+  bool IsOutputPoint(unsigned int b) const;
+  // Whether the output point b needs no files because a later output point
+  // of the same batch message (which ends with ion lastOfBatch) replaces them.
+  bool SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const;
   void WritePeriodicOutput(unsigned int b);
   void WriteCascadeStatistics();
   // The profile plot of the profiles named `name`.
@@ -152,6 +171,7 @@ class Simulation {
   int FullDoseOutput = 0;
   int DoseSplitting = 0;
   int ASCII = 0;
+  int IonsPerBatch = 1;  // ions a worker simulates before it sends its results
   char GPPlot[256] = {};
   char GPInit[256] = {};
   char GPPlotDamage[256] = {};

@@ -124,6 +124,8 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
            Case{"Projectiles 1 3 0", 619, "# Error: ReadInput, Projectiles 1 3 0 \\(simulation 1\\): 3 is not a species; the entries are Atom numbers 1 to 2"},
            Case{"Projectiles -1 0", 619, "-1 is not a species"},
            Case{"Projectiles 0.5 1 77 0", 619, "Projectiles 0 1 77 0 \\(simulation 1\\): 77 is not a species"},
+           Case{"IonsPerBatch 0", 620, "# Error: ReadInput, IonsPerBatch 0: a worker simulates from 1 to 100000 ions"},
+           Case{"IonsPerBatch 100001", 620, "IonsPerBatch 100001"},
        }) {
     SCOPED_TRACE(c.text);
     TempDir dir;

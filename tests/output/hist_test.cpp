@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +76,73 @@ TEST(Hist, BinsTheLastRecordAndTheOutsideOnes) {
   EXPECT_DOUBLE_EQ(h.distanceHist[25], 0.5);
   EXPECT_DOUBLE_EQ(h.distanceHist[50], 0.5);
   EXPECT_DOUBLE_EQ(h.distanceHist[99], 0.25);
+}
+
+// A Build at every output point, as the master does, against one pass over
+// every record written here: the same numbers to the last bit, also when
+// the deepest record or the longest distance grows between two points and
+// when particles leave through the surface.
+TEST(Hist, BuildAtEveryOutputPointEqualsAWholePass) {
+  struct Reference {
+    double depthHist[kHistBins + 1] = {}, distanceHist[kHistBins + 1] = {}, errorHist[kHistBins + 1] = {};
+    double realIons = 0, outside = 0, maxDepth = 0, minDepth = 1e10, maxDistance = 0;
+  };
+  auto wholePass = [](const std::vector<IonRecord>& records) {
+    Reference ref;
+    for (const IonRecord& r : records) {
+      ref.maxDepth = std::max(ref.maxDepth, r.depth);
+      ref.minDepth = std::min(ref.minDepth, r.depth);
+      ref.maxDistance = std::max(ref.maxDistance, r.distance);
+    }
+    double counts[kHistBins + 1] = {};
+    for (const IonRecord& r : records) {
+      const int k = std::min(static_cast<int>(std::floor(100 * r.depth / ref.maxDepth)), 99);
+      if (k < 0) {
+        ref.outside += r.weight;
+      } else {
+        ref.depthHist[k] += r.weight;
+        ref.distanceHist[std::min(static_cast<int>(100 * r.distance / ref.maxDistance), 99)] += r.weight;
+        counts[k] += 1;
+      }
+      ref.realIons += r.weight;
+    }
+    for (int k = 0; k < kHistBins; ++k) ref.errorHist[k] = counts[k] ? ref.depthHist[k] / std::sqrt(counts[k]) : 1e10;
+    return ref;
+  };
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Hist h;
+  h.Initialize(3, 2000.0, 1e14);
+  std::vector<IonRecord> added;
+  for (int point = 1; point <= 60; ++point) {
+    // Deeper tails now and then, a few back-scattered ones, split weights.
+    const double reach = 100.0 * (1 + point / 7);
+    for (int i = 0; i < 37; ++i) {
+      const double depth = unit(random) < 0.05 ? -5.0 * unit(random) : reach * unit(random);
+      const IonRecord r{depth, std::ldexp(1.0, -static_cast<int>(4 * unit(random))), std::fabs(depth) * 1.3};
+      h.Add(r.depth, r.weight, r.distance);
+      added.push_back(r);
+    }
+    h.Build();
+    const Reference ref = wholePass(added);
+    ASSERT_EQ(h.maxDepth, ref.maxDepth) << point;
+    ASSERT_EQ(h.minDepth, ref.minDepth) << point;
+    ASSERT_EQ(h.maxDistance, ref.maxDistance) << point;
+    ASSERT_EQ(h.realIons, ref.realIons) << point;
+    ASSERT_EQ(h.outside, ref.outside) << point;
+    for (int k = 0; k < kHistBins; ++k) {
+      ASSERT_EQ(h.depthHist[k], ref.depthHist[k]) << point << " bin " << k;
+      ASSERT_EQ(h.distanceHist[k], ref.distanceHist[k]) << point << " bin " << k;
+      ASSERT_EQ(h.errorHist[k], ref.errorHist[k]) << point << " bin " << k;
+    }
+  }
+  // A new simulation starts from nothing again.
+  h.Initialize(3, 2000.0, 1e14);
+  h.Add(50.0, 1.0, 50.0);
+  h.Build();
+  EXPECT_EQ(h.maxDepth, 50.0);
+  EXPECT_EQ(h.realIons, 1.0);
+  EXPECT_EQ(h.depthHist[99], 1.0);
 }
 
 TEST(Hist, DepthProfileFileAndItsIntermediateScaling) {

@@ -3,6 +3,7 @@
 // final profiles and their weights.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -64,6 +65,40 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   EXPECT_EQ(done, 300);
   EXPECT_NEAR(real, 300 * sim->effectiveWeight, 1e-9);
   EXPECT_TRUE(std::filesystem::exists(out.FilePath(".D_P01_01")));
+}
+
+// A batch message of 250 ions in a simulation of 230: the ions beyond 230
+// are not merged, the output point 100 (rewritten at 200 within the same
+// message) writes nothing, 200 writes the running profiles, and the damage
+// file gets one line for the message.
+TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
+  Start(std::string(kSiliconTarget) +
+        "ENERGY 1000\nNumberOfImplants 230\nREThreshold 0\nREInterval 100\nHSTFile[ P ]\n");
+  std::vector<List<Atom>> ions(250);
+  for (List<Atom>& ion : ions) {
+    sim->RunBatch();
+    for (const Atom& a : sim->results) ion.Add(a);
+  }
+  testing::internal::CaptureStdout();
+  const unsigned int next = sim->MergeBatch(ions.data(), static_cast<int>(ions.size()));
+  const std::string lines = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(next, 231u);
+  std::istringstream in(lines);
+  unsigned int b = 0, highest = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream(line) >> b;
+    highest = std::max(highest, b);
+  }
+  EXPECT_EQ(highest, 230u);
+  const OutputFolder& out = sim->outputFolder;
+  EXPECT_EQ(ReadFile(out.FilePath(".P_01")).substr(0, 6), "# 200 ");
+  EXPECT_EQ(Lines(ReadFile(out.FilePath("DDBC_1D.dat"))), 1);
+  // The running profile written at 200 is that of the first 200 ions.
+  std::istringstream header(ReadFile(out.FilePath(".P_01")));
+  std::string hash;
+  double done = 0, real = 0;
+  header >> hash >> done >> real;
+  EXPECT_NEAR(real, 200 * sim->effectiveWeight, 1e-5 * real);  // six printed digits
 }
 
 }  // namespace

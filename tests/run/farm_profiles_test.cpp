@@ -48,11 +48,17 @@ std::vector<IonLine> IonLines(const std::string& out) {
 
 size_t LineCount(const std::string& text) { return static_cast<size_t>(std::count(text.begin(), text.end(), '\n')); }
 
-TEST_F(Farm, TwoWorkersWriteTheProfilesOfAWholeRun) {
+// Two workers, each sending `ionsPerBatch` ions at a time; kIons is no
+// multiple of it, so the last batch is merged only in part.
+class FarmBatches : public Farm, public testing::WithParamInterface<int> {};
+
+TEST_P(FarmBatches, TwoWorkersWriteTheProfilesOfAWholeRun) {
+  const int ionsPerBatch = GetParam();
   dir_.Write("load", ThisHost() + " 2\n");
   dir_.Write("in.txt",
              "Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nENERGY 3000\nMiller 0\nTha 7\nPhi 22\n"
-             "Dose 1e14\nNumberOfImplants 60\nRareEvent 2\nREThreshold 20\nREInterval 20\nHSTFile[ b3k ]\n");
+             "Dose 1e14\nNumberOfImplants 60\nRareEvent 2\nREThreshold 20\nREInterval 20\nHSTFile[ b3k ]\n"
+             "IonsPerBatch " + std::to_string(ionsPerBatch) + "\n");
   const CommandResult r = Run();
   ASSERT_EQ(r.status, 0) << r.err;
 
@@ -99,7 +105,10 @@ TEST_F(Farm, TwoWorkersWriteTheProfilesOfAWholeRun) {
   // The distance profile, one damage line per batch, and the cross section.
   EXPECT_NE(ReadFile(dir_.File("Din.txt/.D_b3k01_01")).find("#  Real ions = NumberOfImplants*EffectiveWeigth"),
             std::string::npos);
-  EXPECT_EQ(LineCount(ReadFile(dir_.File("Din.txt/DDBC_1D.dat"))), static_cast<size_t>(kIons));
+  const size_t batches = (kIons + ionsPerBatch - 1) / ionsPerBatch;
+  EXPECT_EQ(LineCount(ReadFile(dir_.File("Din.txt/DDBC_1D.dat"))), batches);
+  // The running profiles were written at ions 40 and 60 (after the threshold of 20).
+  EXPECT_NE(ReadFile(dir_.File("Din.txt/.b3k_01")).find("# 60 "), std::string::npos);
   const std::string crossSection = ReadFile(dir_.File("CrossSectionMartin_vs_Energy"));
   double energyEv = 0, sigmaCm2 = 0;
   std::istringstream(crossSection) >> energyEv >> sigmaCm2;
@@ -108,6 +117,8 @@ TEST_F(Farm, TwoWorkersWriteTheProfilesOfAWholeRun) {
   EXPECT_GT(sigmaCm2, 0);
   EXPECT_TRUE(std::filesystem::exists(dir_.File("Din.txt/Amorph1D.dat")));
 }
+
+INSTANTIATE_TEST_SUITE_P(IonsPerBatch, FarmBatches, testing::Values(1, 7));
 
 }  // namespace
 }  // namespace morvex
