@@ -52,6 +52,7 @@ template <class DensityAt>
 double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
                     const List<Vector>& nearAtoms) {
   const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L;
+  const LayerStopping at = stopping;  // a copy the loop keeps in registers
   const Vector& P0 = path.P0;
   const Vector& d = path.d;
   if (!(L > 0.0)) return 0.0;
@@ -77,7 +78,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     if (!(Ek >= 0.0)) continue;
     const double rho = density(P);
     if (!(rho > 0.0)) continue;
-    Ssum += stopping.Stopping(std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
+    Ssum += at.Stopping(std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
   }
   return s * Ssum;
 }

@@ -105,7 +105,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
     sim.PlotOnly();
     return 0;
   }
-  sim.Setup(argc, argv, 0, 1);
+  sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
@@ -187,7 +187,7 @@ bool RunBatches(Simulation& sim, Transport& transport) {
 int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
-  sim.Setup(argc, argv, 1, 0);
+  sim.Setup({.buildTables = true});
   std::cout.flush();
 
   for (;;) {

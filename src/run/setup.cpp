@@ -14,11 +14,11 @@
 
 namespace morvex {
 
-void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
+void Simulation::Setup(const SetupRole& role) {
   model.stopping.SetModels(SelectElectronicModels(Stopping, Ionization, Verbose));
-  if (openPlots && (ShowHisto1D || REShow || ShowDamage)) {
+  if (role.openPlots && (ShowHisto1D || REShow || ShowDamage)) {
     const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
-    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, argc > 1 ? argv[1] : "");
+    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, role.inputName);
   }
   cellRange = 1.5;
   ghiLimit += 1.0862e-05;
@@ -34,12 +34,12 @@ void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
   engine.Frame = model.frame;
   outputFolder = OutputFolder(outputDirectory);
   pEInput = pE;
-  if (buildTables) scattering.LoadTables();
+  if (role.buildTables) scattering.LoadTables();
   model.geometry.cellRange = cellRange;
   model.geometry.interactionRadius = interactionRadius;
   model.geometry.ghiLimit = ghiLimit;
   model.geometry.simultaneousDistance = simultaneousDistance;
-  BuildLayers(model, LayerBuild{.withTables = buildTables != 0, .verbose = Verbose != 0});
+  BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = Verbose != 0});
   EnterLayer(0);
   engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
   tallies.cascadeArea = 0.0;

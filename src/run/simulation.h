@@ -39,7 +39,14 @@ class Simulation {
 
   // Operations of the run sequence.
   void ReadInput(int argc, char** argv);
-  void Setup(int argc, char** argv, int buildTables, int openPlots);
+  // How a process sets up: a worker builds the tables it simulates with; the
+  // master opens the plot windows, titled with the input file's name.
+  struct SetupRole {
+    bool buildTables = false;
+    bool openPlots = false;
+    const char* inputName = "";
+  };
+  void Setup(const SetupRole& role);
   void BeginSimulation(const ImplantRecord& entry, int index);
   void RunBatch();
   // Merges the ion of the results list as one batch; returns the next batch number.
