@@ -21,9 +21,6 @@ class EnginePhysics;
 class Scattering;
 struct LayerRecord;
 
-// Below this a component counts as zero; also the relative width of the
-// window of simultaneous collisions (angstrom).
-constexpr double kZeroTolerance = 1.0862e-05;
 // Two lattice sites closer than this (angstrom) are one site. The absolute
 // position of a site is rebuilt every step from the cell origin, which drifts
 // by rounding as the moving atom's absolute and cell positions are advanced

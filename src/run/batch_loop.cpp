@@ -128,7 +128,7 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
     a.Abs = a.Org = POS;
     a.Dir = ionDirection.Normalized();
     a.Energy = ionEnergy * model.species.Goto(species).W / projectileMass;
-    a.Ghi = ghiLimit;
+    a.Ghi = model.geometry.ghiLimit;
     a.ImpactParameter = 0.0;
     a.State = PROJECTILE;
     a.InelasticLoss = 0.0;

@@ -135,7 +135,7 @@ void Simulation::WriteCascadeStatistics() {
   const double T = static_cast<unsigned int>(totalIterations);
   const double meanDistance = static_cast<double>(totalPath) / T;  // angstrom
   const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
-  const double effectiveDensity = 1e24 * nSimMean / (kPi * interactionRadius * interactionRadius * meanDistance);
+  const double effectiveDensity = 1e24 * nSimMean / (kPi * model.geometry.interactionRadius * model.geometry.interactionRadius * meanDistance);
   // From now on the numbers are general with 4 significant digits.
   ionLineNotation = IonLineNotation::GENERAL4;
   std::cout.unsetf(std::ios::floatfield);

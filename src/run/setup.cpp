@@ -20,9 +20,6 @@ void Simulation::Setup(const SetupRole& role) {
     const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
     plots.Open(DetectPlotEnvironment(), outputDirectory, switches, role.inputName);
   }
-  cellRange = 1.5;
-  ghiLimit += 1.0862e-05;
-  if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
   if (SD2 < 0.0) SD2 = 0.0;
   // Species the electronic stopping and friction tables cannot hold are refused now.
   CheckStoppingSpecies(model.species);
@@ -35,13 +32,11 @@ void Simulation::Setup(const SetupRole& role) {
   outputFolder = OutputFolder(outputDirectory);
   pEInput = pE;
   if (role.buildTables) scattering.LoadTables();
-  model.geometry.cellRange = cellRange;
-  model.geometry.interactionRadius = interactionRadius;
-  model.geometry.ghiLimit = ghiLimit;
-  model.geometry.simultaneousDistance = simultaneousDistance;
+  model.geometry = SearchLengths(interactionRadius, ghiLimit, simultaneousDistance);
   BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = Verbose != 0});
   EnterLayer(0);
-  engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
+  const LayerGeometry& lengths = model.geometry;
+  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, thresholdEnergy, SD2, temperature);
   tallies.cascadeArea = 0.0;
   tallies.sigma0 = 0.0;
   tallies.damage.displacedTotal = 0.0;

@@ -20,7 +20,6 @@ Simulation::Simulation() {
 
 void Simulation::SetDefaults() {
   interactionRadius = 2.7155;
-  cellRange = 1.5;
   thresholdEnergy = 10.0;
   ghiLimit = 0.1;
   simultaneousDistance = 0.5;

@@ -114,7 +114,6 @@ class Simulation {
 
   // Parameters and state, in declaration order.
   double interactionRadius = 0;  // angstrom
-  double cellRange = 0;          // cells
   double thresholdEnergy = 0;    // eV
   double ghiLimit = 0;
   double simultaneousDistance = 0;  // angstrom

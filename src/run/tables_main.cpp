@@ -45,11 +45,7 @@ void PrepareNuclearTables(Simulation& sim) {
 // Electron density table of every layer, read when present, else built by
 // superposition and stored, as a worker's setup would.
 void PrepareDensityTables(Simulation& sim) {
-  LayerGeometry& g = sim.model.geometry;
-  g.cellRange = 1.5;
-  g.interactionRadius = sim.interactionRadius;
-  g.ghiLimit = sim.ghiLimit + kLatticeTolerance;
-  g.simultaneousDistance = sim.simultaneousDistance < 0.0 ? 0.0 : sim.simultaneousDistance;
+  sim.model.geometry = SearchLengths(sim.interactionRadius, sim.ghiLimit, sim.simultaneousDistance);
   std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
   BuildLayers(sim.model, LayerBuild{.withTables = true, .verbose = false});
 }

@@ -51,7 +51,7 @@ TEST_F(EngineTest, PreviousPartnerIsExcludedAndCountedDespiteTheDriftOfTheFrame)
                              Vector(0, 4e-7, 4e-7)}) {
     SCOPED_TRACE(testing::Message() << "drift " << drift);
     engine = Target();
-    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kLengthTolerance, 5.0, 0.5, 300.0);
     moving.Clear();
     moving.Add(Ion(kBoron, 2000.0, kX, Vector(0, 0, 0), Vector(100, 0, 0)));
     engine.Candidates.Add(Candidate(kSilicon, 0, Vector(2, 0.5, 0), Vector(2, 0.5, 0)));
@@ -263,7 +263,7 @@ TEST_F(EngineTest, FlightComesToRestAtTheThresholdAndReportsWrongStates) {
 TEST_F(EngineTest, InitAndFolding) {
   engine.Init(NullVector, 2.7155, 0.1, 5.0, 0.5, 300.0);
   EXPECT_EQ(engine.Cell, Vector(5.431, 5.431, 5.431));
-  EXPECT_DOUBLE_EQ(engine.GhiLimit, 0.1 + kZeroTolerance);
+  EXPECT_DOUBLE_EQ(engine.GhiLimit, 0.1 + kLengthTolerance);
   const Vector f = engine.Fold(Vector(2.8, -2.8, 5.0));
   EXPECT_NEAR(f.x, 2.8 - 5.431, 1e-12);
   EXPECT_NEAR(f.y, -2.8 + 5.431, 1e-12);

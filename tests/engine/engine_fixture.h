@@ -38,7 +38,7 @@ class EngineTest : public testing::Test {
     layer.sites.Add(CrystalSite(Vector(0, 0, 0), kSilicon, kSilicon, 1.0, 6, 15.0, 15.0));
     layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), kSilicon, kArsenic, 0.9, 6, 13.0, 20.0));
     engine = Target();
-    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kLengthTolerance, 5.0, 0.5, 300.0);
     engine.Physics = installed_;
     engine.SpeciesList = &species;
     engine.Damage = &damage;
