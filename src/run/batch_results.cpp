@@ -57,8 +57,8 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
 }
 
 bool Simulation::IsOutputPoint(unsigned int b) const {
-  return REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
-         static_cast<long>(b) > static_cast<long>(REThreshold);
+  return params().REInterval > 0 && b % static_cast<unsigned int>(params().REInterval) == 0 &&
+         static_cast<long>(b) > static_cast<long>(params().REThreshold);
 }
 
 bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const {
@@ -66,8 +66,8 @@ bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) con
   // a later point of the same batch rewrites is never seen, and writing it
   // would cost a file system flush per point. Appended files and plots
   // keep every point.
-  if (REShow || ShowDamage || ShowHisto1D) return false;
-  return b + static_cast<unsigned int>(REInterval) <= lastOfBatch;
+  if (params().REShow || params().ShowDamage || params().ShowHisto1D) return false;
+  return b + static_cast<unsigned int>(params().REInterval) <= lastOfBatch;
 }
 
 void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage) {
@@ -82,7 +82,7 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     totalIterations += r.Collisions;
     totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
-    const double distance = REType != 0 ? r.Path : depth;
+    const double distance = params().REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
     tallies.hist[currentSpecies].Add(depth, r.Weight, distance);
     tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
@@ -104,28 +104,28 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     Hist& h = tallies.hist[s];
     h.Build();
     if (RareEvent != 0) h.UpdateSplitDepths();
-    if (REShow) {
+    if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, HSTFile, FullDoseOutput, b, NumberOfImplants);
-    h.SaveHistoR(outputFolder, s, HSTFile);
-    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
+    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, NumberOfImplants);
+    h.SaveHistoR(outputFolder, s, params().HSTFile);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
   }
-  if (ShowDamage) {
+  if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
     // of the end of the last simulation.
     tallies.damage.Save(outputFolder);
-    ShowAmorphization(plots.damage, GPInitDamage, GPPlotDamage);
+    ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
-  if (ShowHisto1D) ShowProfiles(plots.profiles, HSTFile, b != 0);
+  if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
 }
 
 void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool postscript) {
   ProfilePlot plot;
   plot.name = name;
-  plot.gpInit = GPInit;
-  plot.gpPlot = GPPlot;
+  plot.gpInit = params().GPInit;
+  plot.gpPlot = params().GPPlot;
   plot.species.assign(projectiles, projectiles + projectileCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
@@ -151,31 +151,31 @@ void Simulation::WriteCascadeStatistics() {
 }
 
 void Simulation::EndSimulation(int n) {
-  if (Verbose) WriteCascadeStatistics();
+  if (params().Verbose) WriteCascadeStatistics();
   tallies.damage.Save(outputFolder);
   char name[300];
-  std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
+  std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     currentSpecies = s;
     Hist& h = tallies.hist[s];
     h.Build();
-    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
-    if (REShow) {
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, FullDoseOutput, NumberOfImplants, NumberOfImplants);
+    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, NumberOfImplants, NumberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
-    if (Verbose) h.ShowIons(std::cout, s);
-    tallies.maps[s].Save(outputFolder, s, dose, WinA * WinB, ASCII);
-    if (ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
+    if (params().Verbose) h.ShowIons(std::cout, s);
+    tallies.maps[s].Save(outputFolder, s, dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
-  if (PAUSE != 0) {
-    if (!(std::cin >> PAUSE)) PAUSE = 0;  // no more input: no more pauses
+  if (pause != 0) {
+    if (!(std::cin >> pause)) pause = 0;  // no more input: no more pauses
   }
   std::cout.flush();
   std::printf(" Next parameter is valid only if RareEvent is deactivated\n");

@@ -74,13 +74,13 @@ WholeBatch ReceiveWholeBatch(Transport& transport, WorkerSet& workers, PendingRe
 void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   PendingResults pending;
   // The records of each ion of a batch message, kept from batch to batch.
-  std::vector<List<Atom>> ions(static_cast<size_t>(sim.IonsPerBatch));
+  std::vector<List<Atom>> ions(static_cast<size_t>(sim.params().IonsPerBatch));
   unsigned int batch = 0;
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     BatchIncrements increments;
     UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
-    const int count = UnpackBatchOfIons(*whole.results, sim.IonsPerBatch, ions.data());
+    const int count = UnpackBatchOfIons(*whole.results, sim.params().IonsPerBatch, ions.data());
     AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
 
     batch = sim.MergeBatch(ions.data(), count);
@@ -160,8 +160,8 @@ bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
   for (;;) {
     MessageBuffer& results = transport.BeginMessage();
-    BeginBatchOfIons(results, sim.IonsPerBatch);
-    for (int i = 0; i < sim.IonsPerBatch; ++i) {
+    BeginBatchOfIons(results, sim.params().IonsPerBatch);
+    for (int i = 0; i < sim.params().IonsPerBatch; ++i) {
       sim.RunBatch();
       PackResults(results, sim.results);
     }

@@ -15,28 +15,29 @@
 namespace morvex {
 
 void Simulation::Setup(const SetupRole& role) {
-  model.stopping.SetModels(SelectElectronicModels(Stopping, Ionization, Verbose));
-  if (role.openPlots && (ShowHisto1D || REShow || ShowDamage)) {
-    const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
+  model.stopping.SetModels(SelectElectronicModels(parameters_.Stopping, parameters_.Ionization, parameters_.Verbose));
+  if (role.openPlots && (parameters_.ShowHisto1D || parameters_.REShow || parameters_.ShowDamage)) {
+    const PlotSwitches switches{parameters_.ShowHisto1D != 0, parameters_.REShow != 0, parameters_.ShowDamage != 0};
     plots.Open(DetectPlotEnvironment(), outputDirectory, switches, role.inputName);
   }
-  if (SD2 < 0.0) SD2 = 0.0;
+  if (parameters_.SD2 < 0.0) parameters_.SD2 = 0.0;
   // Species the electronic stopping and friction tables cannot hold are refused now.
   CheckStoppingSpecies(model.species);
   CheckFrictionSpecies(model.species);
-  Seed(random, Seed1, Seed2);
-  Vector flat = FLAT;
-  if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
-  BuildCrystalFrame(model.frame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
+  Seed(random, parameters_.Seed1, parameters_.Seed2);
+  Vector flat = parameters_.FLAT;
+  if (flat == NullVector) flat = parameters_.ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
+  BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);
   engine.Frame = model.frame;
   outputFolder = OutputFolder(outputDirectory);
-  pEInput = pE;
+  launchPoint = parameters_.POS;
+  pause = parameters_.PAUSE;
   if (role.buildTables) scattering.LoadTables();
-  model.geometry = SearchLengths(interactionRadius, ghiLimit, simultaneousDistance);
-  BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = Verbose != 0});
+  model.geometry = SearchLengths(parameters_.interactionRadius, parameters_.ghiLimit, parameters_.simultaneousDistance);
+  BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = parameters_.Verbose != 0});
   EnterLayer(0);
   const LayerGeometry& lengths = model.geometry;
-  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, thresholdEnergy, SD2, temperature);
+  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2, temperature);
   tallies.cascadeArea = 0.0;
   tallies.sigma0 = 0.0;
   tallies.damage.displacedTotal = 0.0;
@@ -71,14 +72,14 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   engine.BeamDir = beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
   engine.Temperature = temperature;
-  ThermalAmplitudes(model.species, Therm == 1 ? temperature : -1.0, thermal);
+  ThermalAmplitudes(model.species, params().Therm == 1 ? temperature : -1.0, thermal);
 
   for (int i = 0; i < projectileCount; ++i) {
-    tallies.hist[projectiles[i]].Initialize(RareEvent, MaxDepth, dose);
+    tallies.hist[projectiles[i]].Initialize(RareEvent, params().MaxDepth, dose);
     tallies.maps[projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
-  pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
+  pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
 
   batchNumber = 1;
   rotationCount = 0;
@@ -87,17 +88,17 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   collisionFound = 0;
   totalPath = 0.0;
   engine.PartnerTotal = 0;
-  windowA = WinA;
-  windowB = WinB;
-  effectiveWeight = dose * ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
-  const DamageModel damageModel{ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
-                                AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, DoseRate,
+  windowA = params().WinA;
+  windowB = params().WinB;
+  effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
+  const DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
+                                params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
                                 effectiveWeight};
-  tallies.damage.Begin(damageModel, index == 0, PreviousDamageFile);
-  if (Verbose) {
+  tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
+  if (params().Verbose) {
     std::cout << "\tDose             = " << dose << "\n"
               << "\tN                = " << NumberOfImplants << "\n"
-              << "\tImplantationArea = " << ImplantationArea << "\n"
+              << "\tImplantationArea = " << params().ImplantationArea << "\n"
               << "\tWEffective       = " << effectiveWeight << "\n"
               << "\tNEffective       = " << NumberOfImplants * effectiveWeight << "\n";
   }

@@ -45,7 +45,7 @@ void PrepareNuclearTables(Simulation& sim) {
 // Electron density table of every layer, read when present, else built by
 // superposition and stored, as a worker's setup would.
 void PrepareDensityTables(Simulation& sim) {
-  sim.model.geometry = SearchLengths(sim.interactionRadius, sim.ghiLimit, sim.simultaneousDistance);
+  sim.model.geometry = SearchLengths(sim.params().interactionRadius, sim.params().ghiLimit, sim.params().simultaneousDistance);
   std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
   BuildLayers(sim.model, LayerBuild{.withTables = true, .verbose = false});
 }
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   PrintSpecies(sim.model.species);
   EnsureTablesFolder();
 
-  sim.model.stopping.SetModels(SelectElectronicModels(sim.Stopping, sim.Ionization, sim.Verbose));
+  sim.model.stopping.SetModels(SelectElectronicModels(sim.params().Stopping, sim.params().Ionization, sim.params().Verbose));
   CheckStoppingSpecies(sim.model.species);
   CheckFrictionSpecies(sim.model.species);
 
