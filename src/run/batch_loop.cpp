@@ -63,7 +63,7 @@ void Simulation::LaunchIon() {
   engine.PreviousPartners.Clear();
 
   ionDirection = beamDirection.Normalized();
-  DivergeDirection(random, ionDirection, params().DivType, Divergence);
+  DivergeDirection(random, ionDirection, params().DivType, divergence);
 
   if (params().Randomize != 0) {
     const double u1 = Uniform(random);
@@ -231,7 +231,7 @@ void Simulation::AmorphousTurn() {
 void Simulation::SearchPartners() {
   const PartnerSearch search{random, signs, thermal, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
-  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, NearAtoms);
+  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, nearAtoms);
   moving.Begin() = atom;
 }
 

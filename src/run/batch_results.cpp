@@ -44,7 +44,7 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   // the batches of the other workers are when the simulation is complete.
   const unsigned int first = batchNumber;
   const unsigned int last =
-      count > 1 ? std::max(first, std::min(first + count - 1, NumberOfImplants)) : first;
+      count > 1 ? std::max(first, std::min(first + count - 1, numberOfImplants)) : first;
   for (unsigned int b = first; b <= last; ++b) {
     const List<Atom>& ion = ions[b - first];
     totalRecords += ion.NumberOfElements();
@@ -103,12 +103,12 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     currentSpecies = s;
     Hist& h = tallies.hist[s];
     h.Build();
-    if (RareEvent != 0) h.UpdateSplitDepths();
+    if (rareEvent != 0) h.UpdateSplitDepths();
     if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, NumberOfImplants);
+    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, numberOfImplants);
     h.SaveHistoR(outputFolder, s, params().HSTFile);
     if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
   }
@@ -143,7 +143,7 @@ void Simulation::WriteCascadeStatistics() {
             << "Mean Distance     = " << meanDistance << " (A)\n"
             << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
             << "NSimMean          = " << nSimMean << " at/col\n"
-            << "NColMean          = " << T / NumberOfImplants << " col/cascade\n"
+            << "NColMean          = " << T / numberOfImplants << " col/cascade\n"
             << "RotationMean      = " << rotationCount / T << " rot/total_iterations\n"
             << "\n"
             << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
@@ -165,7 +165,7 @@ void Simulation::EndSimulation(int n) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, NumberOfImplants, NumberOfImplants);
+    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, numberOfImplants, numberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
     if (params().Verbose) h.ShowIons(std::cout, s);

@@ -94,7 +94,7 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
       workers.StopAll();
       break;
     }
-  } while (batch <= sim.NumberOfImplants);
+  } while (batch <= sim.numberOfImplants);
 }
 
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {

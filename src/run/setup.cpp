@@ -49,25 +49,25 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   projectileCount = 0;
   while (projectileCount < 10 && projectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
-  DoseSplitting = entry.DoseSplitting;
+  doseSplitting = entry.DoseSplitting;
   currentSpecies = entry.implantedAtom;
   energy = entry.energy;
-  Miller = entry.Miller;
+  millerDirection = entry.Miller;
   beamDirection = entry.direction;
-  Tha = entry.Tha;
-  Phi = entry.Phi;
-  Divergence = entry.Divergence;
-  NumberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
+  tilt = entry.Tha;
+  twist = entry.Phi;
+  divergence = entry.Divergence;
+  numberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
   dose = entry.dose;
   temperature = entry.temperature;
-  RareEvent = entry.RareEvent;
+  rareEvent = entry.RareEvent;
   for (int i = 0; i < kMaxLayers; ++i) rs0Values[i] = entry.RS0[i];
   stopping.rs0 = rs0Values[stopping.layer];
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   LoadImplant(entry);
-  if (Miller == 0) beamDirection = BeamFromAngles(model.frame, Tha, Phi);
+  if (millerDirection == 0) beamDirection = BeamFromAngles(model.frame, tilt, twist);
   // The reference line of the lateral statistics.
   engine.BeamDir = beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
@@ -75,7 +75,7 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   ThermalAmplitudes(model.species, params().Therm == 1 ? temperature : -1.0, thermal);
 
   for (int i = 0; i < projectileCount; ++i) {
-    tallies.hist[projectiles[i]].Initialize(RareEvent, params().MaxDepth, dose);
+    tallies.hist[projectiles[i]].Initialize(rareEvent, params().MaxDepth, dose);
     tallies.maps[projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
@@ -90,17 +90,17 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   engine.PartnerTotal = 0;
   windowA = params().WinA;
   windowB = params().WinB;
-  effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
+  effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(numberOfImplants) * 1e16);
   const DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
                                 params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
                                 effectiveWeight};
   tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
   if (params().Verbose) {
     std::cout << "\tDose             = " << dose << "\n"
-              << "\tN                = " << NumberOfImplants << "\n"
+              << "\tN                = " << numberOfImplants << "\n"
               << "\tImplantationArea = " << params().ImplantationArea << "\n"
               << "\tWEffective       = " << effectiveWeight << "\n"
-              << "\tNEffective       = " << NumberOfImplants * effectiveWeight << "\n";
+              << "\tNEffective       = " << numberOfImplants * effectiveWeight << "\n";
   }
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";

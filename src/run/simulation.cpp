@@ -76,7 +76,7 @@ void Simulation::SetDefaults() {
   std::strcpy(parameters_.Ionization, "ZBL ");
   std::strcpy(parameters_.HSTFile, "Histo1D. ");
   std::strcpy(parameters_.PreviousDamageFile, "");
-  NumberOfImplants = 10;
+  numberOfImplants = 10;
   parameters_.MaxIterationsPerImplant = 100000;
   secondIterationLimit = 50;
   tallies.sigma0 = 0.0;

@@ -119,9 +119,9 @@ class Simulation {
   const Parameters& params() const { return parameters_; }
 
   // State, in declaration order.
-  double Tha = 0;         // degree
-  double Phi = 0;         // degree
-  double Divergence = 0;  // degree
+  double tilt = 0;        // degree
+  double twist = 0;       // degree
+  double divergence = 0;  // degree
   double energy = 0;      // eV
   double dose = 0;        // ions per square centimetre
   double partnerB2 = 0;   // square angstrom
@@ -138,13 +138,13 @@ class Simulation {
   Vector beamDirection;
   int projectileCount = 0;
   double projectileMass = 0;  // amu
-  int Miller = 0;
+  int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
   int currentSpecies = 0;
   int collisionFound = 0;
-  int RareEvent = 0;
+  int rareEvent = 0;
   int rotated = 0;
-  int DoseSplitting = 0;
-  unsigned int NumberOfImplants = 0;
+  int doseSplitting = 0;
+  unsigned int numberOfImplants = 0;
   int secondIterationLimit = 0;
   unsigned int batchNumber = 0;
   int rotationCount = 0;
@@ -164,14 +164,14 @@ class Simulation {
     unsigned long long flights = 0;
   } stepCounts;
   List<Atom> moving;
-  List<Vector> NearAtoms;
+  List<Vector> nearAtoms;
   // The stopping of the current layer, the signs of the thermal displacements,
   // the thermal amplitudes at this simulation's temperature, and the physics
   // of a step, which reads the first and the near atoms.
   LayerStopping stopping;
   SignSource signs;
   ThermalTable thermal;
-  TablePhysics physics{model.friction, stopping, NearAtoms};
+  TablePhysics physics{model.friction, stopping, nearAtoms};
   std::ofstream output;
   OutputFolder outputFolder;
   Plots plots;
