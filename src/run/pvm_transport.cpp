@@ -167,6 +167,11 @@ int MessageOrNotice(int bufid, int sender, int tag) {
   return 0;
 }
 
+// Messages between master and workers go task to task over their own
+// sockets instead of through the daemons: two hops fewer per message, which
+// is most of a one-ion batch's cost.
+void RouteDirect() { pvm_setopt(PvmRoute, PvmRouteDirect); }
+
 }  // namespace
 
 PvmTransport::PvmTransport(PvmTransportSetup setup)
@@ -176,6 +181,7 @@ PvmTransport::PvmTransport(PvmTransportSetup setup)
   const int parent = setup.standalone ? PvmNoParent : ParentTask();
   parent_ = parent > 0 ? parent : 0;
   if (!IsWorker()) return;
+  RouteDirect();
   if (const char* dir = std::getenv(kWorkDirVariable); dir != nullptr && chdir(dir) != 0) {
     std::perror(dir);
   }
@@ -198,6 +204,7 @@ StartedWorkers PvmTransport::StartWorkers(const std::string& host, int count) {
     environmentExported_ = true;
   }
   EnsurePvmDaemon();
+  RouteDirect();
   std::vector<char*> args;
   for (const std::string& a : arguments_) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
