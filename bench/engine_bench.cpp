@@ -34,7 +34,7 @@ namespace {
 constexpr double kEnergy = 15000.0;  // eV
 
 struct Bench {
-  Crystal crystal{1.5, 2.7155, Vector(5.431, 5.431, 5.431), 0.1 + 2 * kZeroTolerance, 0.5};
+  Crystal crystal{1.5, 2.7155, Vector(5.431, 5.431, 5.431), 0.1 + 2 * kLengthTolerance, 0.5};
   Scattering scattering;
   Target engine;
   LayerRecord layer;
@@ -42,6 +42,7 @@ struct Bench {
   List<Vector> nearAtoms;
   RanmarState rng;
   List<Species> species;
+  DamageProfile damage;
   SpecificPotentials potentials;
   ThermalTable thermal;
   CrystalFrame frame;
@@ -65,7 +66,7 @@ struct Bench {
     for (double x : {0.0, 0.25}) crystal.MakeIt1(x, x, x, 6, 2, 2, 1.0);
     crystal.MakeCell(5.431, 5.431, 5.431, 90, 90, 90);
     for (double x : {0.0, 0.25}) crystal.MakeNeighbors(x, x, x);
-    crystal.SetParameters(1.5, 2.7155, 5.431, 5.431, 5.431, 0.1 + 2 * kZeroTolerance, 0.5);
+    crystal.SetParameters(1.5, 2.7155, 5.431, 5.431, 5.431, 0.1 + 2 * kLengthTolerance, 0.5);
     density.Init(5.431, 5.431, 5.431, 8, 8, 8);
     for (int i = 0; i < 8; ++i)
       for (int j = 0; j < 8; ++j)
@@ -73,12 +74,13 @@ struct Bench {
     FillNuclearTables();
     layer.sites.Add(CrystalSite(Vector(0, 0, 0), 2, 2, 1.0, 6, 15.0, 15.0));
     layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), 2, 2, 1.0, 6, 15.0, 15.0));
-    engine.Init(crystal.CellEdges, 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    engine.Init(crystal.CellEdges, 2.7155, 0.1 + kLengthTolerance, 5.0, 0.5, 300.0);
     engine.BeamDir = UnitX;
     engine.Physics = &physics;
     engine.SpeciesList = &species;
+    engine.Damage = &damage;
     Seed(rng, 1802, 9373);
-    gDamage.Begin(100.0, 2, 0.06, 0.8, 4.99e-3, 0.15, 15.0, true, "", 1e11, 1.0);
+    damage.Begin(DamageModel{100.0, 2, 0.06, 0.8, 4.99e-3, 0.15, 15.0, 1e11, 1.0}, true, "");
   }
 
   // Every ordered pair tabulated from the screened-Coulomb model on the grids.

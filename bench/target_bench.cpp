@@ -27,13 +27,13 @@ Crystal Silicon() {
   gSpecies.Clear();
   gSpecies.Add(Species("Si", 28.086, 14, 645.0));
   ThermalAmplitudes(gSpecies, 300.0, gThermal);
-  Crystal c(1.5, 2.7155, Vector(kA, kA, kA), 0.1 + kLatticeTolerance, 0.5);
+  Crystal c(1.5, 2.7155, Vector(kA, kA, kA), 0.1 + kLengthTolerance, 0.5);
   c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, 1, 1.0);
   c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, 1, 1.0);
   c.MakeCell(kA, kA, kA, 90, 90, 90);
   c.MakeNeighbors(0, 0, 0);
   c.MakeNeighbors(0.25, 0.25, 0.25);
-  c.SetParameters(1.5, 2.7155, kA, kA, kA, 0.1 + kLatticeTolerance, 0.5);
+  c.SetParameters(1.5, 2.7155, kA, kA, kA, 0.1 + kLengthTolerance, 0.5);
   return c;
 }
 
@@ -51,7 +51,7 @@ void BM_FindPartners(benchmark::State& state) {
     a.Position = Vector(-0.8, 0.3, 0.2);
     a.Abs = a.Position;
     a.Dir = d;
-    a.Ghi = 0.1 + kLatticeTolerance;
+    a.Ghi = 0.1 + kLengthTolerance;
     double b2;
     found += c.FindPartners(partners, a, b2, PartnerSearch{rng, gThermal, kFrame, -1e10, 1e10}, near);
     partners.Clear();

@@ -63,7 +63,6 @@ constexpr const char* kInputName = "fuzz.in";
 
 void ResetProcessState() {
   using namespace morvex;
-  gDamage = DamageProfile();
   gInterrupted = 0;
 }
 
@@ -133,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     sim->SetDefaults();
     sim->ReadInput(2, argv);
-    sim->Setup(2, argv, 0, 0);
+    sim->Setup({});
     int k = 0;
     for (const ImplantRecord& entry : sim->simulations) sim->BeginSimulation(entry, k++);
     CheckPrepared(*sim, data, size);

@@ -8,6 +8,7 @@
 namespace morvex {
 
 namespace {
+// The hooks of the one ending function, which any layer may call without context.
 EndHandler gEndHandler = nullptr;
 FatalHook gFatalHook;
 }  // namespace

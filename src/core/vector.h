@@ -7,6 +7,12 @@
 
 namespace morvex {
 
+// Lengths below this (angstrom) count as zero. Also the margin added to path
+// distances so that an atom just passed is not found again, the step floor
+// above the search's ghi limit, and the relative width of the window of
+// simultaneous collisions.
+constexpr double kLengthTolerance = 1.0862e-05;
+
 struct Vector {
   double x = 0.0, y = 0.0, z = 0.0;
 

@@ -66,7 +66,7 @@ void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double 
     const double Ed = P.Element == P.Element1 ? site->energy : site->energy2;
 
     if (T <= ThresholdEnergy + Ed) {
-      gDamage.Add(depth, w * T, 'I', w, Temperature);
+      Damage->Add(depth, w * T, 'I', w, Temperature);
       continue;
     }
     P.Position = Fold(P.Position);
@@ -76,7 +76,7 @@ void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double 
     P.Weight = w;
     P.StartTime = P.Time = Projectile.Time;
     P.MeanLateral = P.MaxLateral = 0.0;
-    gDamage.Add(depth, w * T, 'B', w, Temperature);
+    Damage->Add(depth, w * T, 'B', w, Temperature);
     moving.Add(P);
   }
 }

@@ -13,7 +13,7 @@ void Target::Init(const Vector& cellEdges, double interactionRadius, double ghiL
                   double thresholdEnergy, double sd2, double temperature) {
   SetCell(cellEdges);
   InteractionRadius = interactionRadius;
-  GhiLimit = kZeroTolerance + ghiLimit;
+  GhiLimit = kLengthTolerance + ghiLimit;
   ThresholdEnergy = thresholdEnergy;
   SD2 = sd2;
   Temperature = temperature;
@@ -83,7 +83,7 @@ int Target::Phase1(Scattering& scattering, double& ratio, double& sumT, Vector& 
 
   // Partners struck within SD2 of the nearest collision act together.
   double window = minDist + SD2;
-  window += std::fabs(window * kZeroTolerance);
+  window += std::fabs(window * kLengthTolerance);
   sumT = 0.0;
   Vector momentum = NullVector;
   double maxDist = -1e10;
@@ -106,9 +106,9 @@ int Target::Phase1(Scattering& scattering, double& ratio, double& sumT, Vector& 
   // Momentum in units of the incoming one: what the partners do not take
   // stays with the projectile, whose mass is unchanged.
   Vector v = Projectile.Dir - momentum;
-  if (std::fabs(v.x) < kZeroTolerance) v.x = 0.0;
-  if (std::fabs(v.y) < kZeroTolerance) v.y = 0.0;
-  if (std::fabs(v.z) < kZeroTolerance) v.z = 0.0;
+  if (std::fabs(v.x) < kLengthTolerance) v.x = 0.0;
+  if (std::fabs(v.y) < kLengthTolerance) v.y = 0.0;
+  if (std::fabs(v.z) < kLengthTolerance) v.z = 0.0;
   ratio = v.Norm2();
   newDir = v.Normalized();
   displacement = maxDist * Projectile.Dir;

@@ -17,7 +17,7 @@ constexpr double kHeadOnImpact = 1e-07;
 // Path distance given to a candidate abreast of or behind the projectile.
 constexpr double kJustAhead = 1e-05;
 
-double ZeroIfTiny(double v) { return std::fabs(v) < kZeroTolerance ? 0.0 : v; }
+double ZeroIfTiny(double v) { return std::fabs(v) < kLengthTolerance ? 0.0 : v; }
 
 }  // namespace
 
@@ -31,7 +31,7 @@ void Scattering::Evaluate(EnginePhysics& physics, const List<Species>& species, 
   const double E = A.Energy;
 
   const TwoBody t = physics.Lookup(*this, A.Element, P.Element, E, b);
-  const double x2 = std::max(t.x2, kZeroTolerance);
+  const double x2 = std::max(t.x2, kLengthTolerance);
   const double cosRecoil = std::clamp(t.cosRecoil, -1.0, 1.0);
   const double sin2 = 1.0 - cosRecoil * cosRecoil;
 

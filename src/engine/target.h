@@ -15,14 +15,12 @@
 
 namespace morvex {
 
+struct DamageProfile;
 class EDT;
 class EnginePhysics;
 class Scattering;
 struct LayerRecord;
 
-// Below this a component counts as zero; also the relative width of the
-// window of simultaneous collisions (angstrom).
-constexpr double kZeroTolerance = 1.0862e-05;
 // Two lattice sites closer than this (angstrom) are one site. The absolute
 // position of a site is rebuilt every step from the cell origin, which drifts
 // by rounding as the moving atom's absolute and cell positions are advanced
@@ -75,6 +73,7 @@ class Target {
   // What the engine reads of the run: the physics of a step, the species
   // (1-based indices) and the wafer's frame. Set before the first step.
   EnginePhysics* Physics = nullptr;
+  DamageProfile* Damage = nullptr;  // takes the damage events of the steps
   const List<Species>* SpeciesList = nullptr;
   CrystalFrame Frame;
 

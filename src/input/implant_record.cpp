@@ -4,7 +4,6 @@
 
 namespace morvex {
 
-List<ImplantRecord> gSimulationList;
 
 std::ostream& operator<<(std::ostream& os, const ImplantRecord& r) {
   if (r.projectiles[0] != 0) {

@@ -10,7 +10,7 @@
 namespace morvex {
 
 struct ImplantRecord {
-  int implantedAtom = 1;     // always the first species of AtomList
+  int implantedAtom = 1;     // always the first species of the run
   int projectiles[10] = {};  // species indices, 0 ends the list
   int Miller = 0;
   int RareEvent = 0;
@@ -33,6 +33,5 @@ struct ImplantRecord {
 std::ostream& operator<<(std::ostream& os, const ImplantRecord& r);
 
 // The simulations of the run in input order.
-extern List<ImplantRecord> gSimulationList;
 
 }  // namespace morvex

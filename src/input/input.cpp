@@ -81,19 +81,13 @@ void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass)
 
 }  // namespace
 
-void Input::Register(const char* name, TokenType type, void* target, void* record) {
+void Input::Add(const char* name, TokenType type, KeywordTarget target) {
   MORVEX_CHECK(std::strlen(name) <= static_cast<std::size_t>(kMaxKeywordLength), "input.cpp");
   Token t;
   std::strcpy(t.name, name);
   t.type = type;
   t.target = target;
-  t.record = record;
   keywords_.Add(t);
-}
-
-void Input::RegisterText(const char* name, char* target, std::size_t size) {
-  Register(name, TYPE_TEXT, target);
-  keywords_.Last().size = size;
 }
 
 namespace {
@@ -144,13 +138,15 @@ int Input::ReadParameters() {
   // The record being filled when the file ends is the last layer and the last simulation.
   for (const Token& t : keywords_) {
     if (t.type == TYPE_NEXT_LAYER) {
-      static_cast<List<LayerRecord>*>(t.target)->Add(*static_cast<LayerRecord*>(t.record));
+      const LayerTarget& l = std::get<LayerTarget>(t.target);
+      l.list->Add(*l.record);
       break;
     }
   }
   for (const Token& t : keywords_) {
     if (t.type == TYPE_NEXT_SIMULATION) {
-      static_cast<List<ImplantRecord>*>(t.target)->Add(*static_cast<ImplantRecord*>(t.record));
+      const SimulationTarget& s = std::get<SimulationTarget>(t.target);
+      s.list->Add(*s.record);
       break;
     }
   }
@@ -163,28 +159,28 @@ void Input::ReadValue(std::istream& is, const Token& t) {
   switch (t.type) {
     case TYPE_INT: {
       double v;
-      if (is >> v) *static_cast<int*>(t.target) = TruncateChecked<int32_t>(v, t);
+      if (is >> v) *std::get<int*>(t.target) = TruncateChecked<int32_t>(v, t);
       break;
     }
     case TYPE_LONG: {
       double v;
-      if (is >> v) *static_cast<long*>(t.target) = TruncateChecked<long>(v, t);
+      if (is >> v) *std::get<long*>(t.target) = TruncateChecked<long>(v, t);
       break;
     }
     case TYPE_REAL: {
       double v;
-      if (is >> v) *static_cast<double*>(t.target) = v;
+      if (is >> v) *std::get<double*>(t.target) = v;
       break;
     }
     case TYPE_VECTOR: {
       Vector v;
-      if (is >> v.x >> v.y >> v.z) *static_cast<Vector*>(t.target) = v;
+      if (is >> v.x >> v.y >> v.z) *std::get<Vector*>(t.target) = v;
       break;
     }
     case TYPE_SWITCH: {
       std::string w;
       is >> w;
-      int* target = static_cast<int*>(t.target);
+      int* target = std::get<int*>(t.target);
       if (w == "On" || w == "Yes" || w == "1") {
         *target = 1;
       } else if (w == "Off" || w == "No" || w == "0") {
@@ -195,7 +191,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       break;
     }
     case TYPE_TEXT: {
-      char* target = static_cast<char*>(t.target);
+      char* target = std::get<char*>(t.target);
       target[0] = 0;
       std::string value;
       std::string w;
@@ -221,7 +217,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
     }
     case TYPE_REAL_LIST:
     case TYPE_REAL_LIST_ZERO: {
-      double* slots = static_cast<double*>(t.target);
+      double* slots = std::get<double*>(t.target);
       for (int i = 0;; ++i) {
         double v;
         if (!(is >> v)) break;
@@ -240,7 +236,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       break;
     }
     case TYPE_INT_LIST: {
-      int* slots = static_cast<int*>(t.target);
+      int* slots = std::get<int*>(t.target);
       for (int i = 0;; ++i) {
         double v;
         if (!(is >> v) || v == 0.0) break;
@@ -255,7 +251,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       double mass, tDebye;
       if (!(is >> symbol >> z >> mass >> tDebye)) break;
       CheckSpecies(t, symbol, z, mass);
-      static_cast<List<Species>*>(t.target)->Add(Species(symbol.c_str(), mass, z, tDebye));
+      std::get<List<Species>*>(t.target)->Add(Species(symbol.c_str(), mass, z, tDebye));
       break;
     }
     case TYPE_SITE: {
@@ -263,7 +259,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       Vector p;
       double energy;
       if (!(is >> atom >> type >> p.x >> p.y >> p.z >> energy)) break;
-      static_cast<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom, atom, 1.0, type, energy, energy));
+      std::get<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom, atom, 1.0, type, energy, energy));
       break;
     }
     case TYPE_SITE_FULL: {
@@ -271,7 +267,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       double fraction, energy1, energy2;
       Vector p;
       if (!(is >> atom1 >> atom2 >> fraction >> type >> p.x >> p.y >> p.z >> energy1 >> energy2)) break;
-      static_cast<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom1, atom2, fraction, type, energy1, energy2));
+      std::get<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom1, atom2, fraction, type, energy1, energy2));
       break;
     }
     case TYPE_PAIR_TABLE: {
@@ -283,19 +279,21 @@ void Input::ReadValue(std::istream& is, const Token& t) {
           << ": the atomic numbers must lie in 0 to 99; write the pair as Z1 Z2 followed by the potential\n";
         Stop(kStatusPairIndex, m.str());
       }
-      auto table = static_cast<short(*)[kPairTableSide]>(t.target);
+      PairTable& table = *std::get<PairTable*>(t.target);
       table[z1][z2] = static_cast<short>(value);
       break;
     }
     case TYPE_NEXT_LAYER: {
-      auto* record = static_cast<LayerRecord*>(t.record);
-      static_cast<List<LayerRecord>*>(t.target)->Add(*record);
-      *record = LayerRecord();
+      const LayerTarget& l = std::get<LayerTarget>(t.target);
+      l.list->Add(*l.record);
+      *l.record = LayerRecord();
       break;
     }
-    case TYPE_NEXT_SIMULATION:
-      static_cast<List<ImplantRecord>*>(t.target)->Add(*static_cast<ImplantRecord*>(t.record));
+    case TYPE_NEXT_SIMULATION: {
+      const SimulationTarget& s = std::get<SimulationTarget>(t.target);
+      s.list->Add(*s.record);
       break;
+    }
   }
 }
 

@@ -3,8 +3,36 @@
 #pragma once
 
 #include <cstddef>
+#include <variant>
+
+#include "core/atom.h"
+#include "core/list.h"
+#include "core/vector.h"
 
 namespace morvex {
+
+struct CrystalSite;
+struct ImplantRecord;
+struct LayerRecord;
+
+// The screening choice per pair of atomic numbers.
+using PairTable = short[100][100];
+
+// A record the input fills and the list it is appended to.
+struct LayerTarget {
+  List<LayerRecord>* list;
+  LayerRecord* record;
+};
+struct SimulationTarget {
+  List<ImplantRecord>* list;
+  ImplantRecord* record;
+};
+
+// Where a keyword's value goes: int (also switches and the int lists), long,
+// double (also the real lists), Vector, text buffer, species, sites, pair
+// table, or a record with its list.
+using KeywordTarget = std::variant<int*, long*, double*, Vector*, char*, List<Species>*, List<CrystalSite>*,
+                                   PairTable*, LayerTarget, SimulationTarget>;
 
 // The value kinds of the input file.
 enum TokenType {
@@ -31,8 +59,7 @@ constexpr int kMaxKeywordLength = 24;
 struct Token {
   char name[kMaxKeywordLength + 1] = {};
   TokenType type = TYPE_INT;
-  void* target = nullptr;  // scalar, array, text buffer, table or List
-  void* record = nullptr;  // the record being filled, for TYPE_NEXT_LAYER and TYPE_NEXT_SIMULATION
+  KeywordTarget target;
   std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
 };
 

@@ -22,39 +22,39 @@ constexpr int kPairTableSide = 100;
 void WriteValue(std::ostream& os, const Token& t) {
   switch (t.type) {
     case TYPE_INT:
-      os << *static_cast<const int*>(t.target) << std::endl;
+      os << *std::get<int*>(t.target) << std::endl;
       break;
     case TYPE_LONG:
-      os << *static_cast<const long*>(t.target) << std::endl;
+      os << *std::get<long*>(t.target) << std::endl;
       break;
     case TYPE_REAL:
-      os << *static_cast<const double*>(t.target) << std::endl;
+      os << *std::get<double*>(t.target) << std::endl;
       break;
     case TYPE_VECTOR:
-      os << *static_cast<const Vector*>(t.target) << std::endl;
+      os << *std::get<Vector*>(t.target) << std::endl;
       break;
     case TYPE_SWITCH:
-      os << (*static_cast<const int*>(t.target) != 0 ? "On" : "Off") << std::endl;
+      os << (*std::get<int*>(t.target) != 0 ? "On" : "Off") << std::endl;
       break;
     case TYPE_TEXT:
-      for (const char* c = static_cast<const char*>(t.target); *c != 0; ++c) os << *c;
+      for (const char* c = std::get<char*>(t.target); *c != 0; ++c) os << *c;
       os << std::endl;
       break;
     case TYPE_REAL_LIST:
     case TYPE_REAL_LIST_ZERO: {
-      const double* v = static_cast<const double*>(t.target);
+      const double* v = std::get<double*>(t.target);
       for (int i = 0; i < kMaxLayers; ++i) os << v[i] << ",";
       os << std::endl;
       break;
     }
     case TYPE_INT_LIST: {
-      const int* v = static_cast<const int*>(t.target);
+      const int* v = std::get<int*>(t.target);
       for (int i = 0; i < N_ATOMS; ++i) os << v[i] << ",";
       os << std::endl;
       break;
     }
     case TYPE_PAIR_TABLE: {
-      auto table = static_cast<const short(*)[kPairTableSide]>(t.target);
+      const PairTable& table = *std::get<PairTable*>(t.target);
       os << std::endl;
       for (int z1 = 0; z1 < kPairTableSide; ++z1) {
         for (int z2 = 0; z2 < kPairTableSide; ++z2) {
@@ -65,22 +65,22 @@ void WriteValue(std::ostream& os, const Token& t) {
     }
     case TYPE_ATOM:
       os << std::endl;
-      for (const Species& s : *static_cast<const List<Species>*>(t.target)) os << s;
+      for (const Species& s : *std::get<List<Species>*>(t.target)) os << s;
       os << std::endl << std::endl;
       break;
     case TYPE_SITE:
       os << std::endl;
-      for (const CrystalSite& s : *static_cast<const List<CrystalSite>*>(t.target)) os << s;
+      for (const CrystalSite& s : *std::get<List<CrystalSite>*>(t.target)) os << s;
       os << std::endl << std::endl;
       break;
     case TYPE_NEXT_LAYER:
       os << std::endl;
-      for (const LayerRecord& l : *static_cast<const List<LayerRecord>*>(t.target)) os << l;
+      for (const LayerRecord& l : *std::get<LayerTarget>(t.target).list) os << l;
       os << std::endl << std::endl;
       break;
     case TYPE_NEXT_SIMULATION:
       os << std::endl;
-      for (const ImplantRecord& r : *static_cast<const List<ImplantRecord>*>(t.target)) os << r;
+      for (const ImplantRecord& r : *std::get<SimulationTarget>(t.target).list) os << r;
       os << std::endl << std::endl;
       break;
     case TYPE_SITE_FULL:

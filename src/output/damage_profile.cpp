@@ -16,7 +16,6 @@
 
 namespace morvex {
 
-DamageProfile gDamage;
 
 namespace {
 
@@ -55,10 +54,9 @@ bool ParseNumbers(const std::string& text, double* out, int count) {
 
 }  // namespace
 
-void DamageProfile::Begin(double areaA2, int levelOfSimulation, double recombinationFactor,
-                          double kinchinPeaseConstant, double amorphizationDensity,
-                          double cutOff, double displacement, bool firstSimulation,
-                          const char* previousDamageFile, double rate, double weight) {
+void DamageProfile::Begin(const DamageModel& model, bool firstSimulation, const char* previousDamageFile) {
+  const double displacement = model.displacementEnergy;
+  const double amorphizationDensity = model.amorphDensity;
   // Both divide every event; a zero would fill the profile with NaN or infinity.
   if (!(displacement > 0.0)) {
     Fatal(kBadDamageParameterStatus,
@@ -72,15 +70,15 @@ void DamageProfile::Begin(double areaA2, int levelOfSimulation, double recombina
           " example 4.99e21.\n");
   }
   if (binWidth > 0.0) defects.SetRange(0.0f, static_cast<float>(100.0 * binWidth));
-  area = areaA2;
-  level = levelOfSimulation;
-  recombination = recombinationFactor;
-  kinchinPease = kinchinPeaseConstant;
-  amorphDensity = amorphizationDensity;
-  cutOffEnergy = cutOff;
-  displacementEnergy = displacement;
-  doseRate = rate;
-  effectiveWeight = weight;
+  area = model.area;
+  level = model.level;
+  recombination = model.recombination;
+  kinchinPease = model.kinchinPease;
+  amorphDensity = model.amorphDensity;
+  cutOffEnergy = model.cutOffEnergy;
+  displacementEnergy = model.displacementEnergy;
+  doseRate = model.doseRate;
+  effectiveWeight = model.effectiveWeight;
   if (firstSimulation) {
     carriedFraction.Fill(1.0f);
     carriedDefects.Fill(0.0f);

@@ -13,6 +13,19 @@
 
 namespace morvex {
 
+// The damage model of a simulation: what the input gives and the weight of a simulated ion.
+struct DamageModel {
+  double area = 100.0;           // implantation area, square angstrom
+  int level = 1;                 // level of simulation
+  double recombination = 0.06;   // recombination factor
+  double kinchinPease = 0.8;     // Kinchin-Pease constant
+  double amorphDensity = 4.99e-3;  // amorphization density, atoms per cubic angstrom
+  double cutOffEnergy = 0.15;    // eV
+  double displacementEnergy = 15.0;  // eV
+  double doseRate = 1e11;
+  double effectiveWeight = 1.0;  // real ions per simulated ion
+};
+
 struct DamageProfile {
   VarHst defects;          // atoms per cubic angstrom
   VarHst carriedFraction;  // exchanged between processes
@@ -43,12 +56,10 @@ struct DamageProfile {
     added.Fill(0.0f);
   }
 
-  // Start of a simulation. previousDamageFile: an "Amorph1D.dat" of an
-  // earlier run (one trailing blank of the text reader is dropped), or empty.
-  void Begin(double area, int level, double recombination, double kinchinPease,
-             double amorphDensity, double cutOffEnergy, double displacementEnergy,
-             bool firstSimulation, const char* previousDamageFile, double doseRate,
-             double effectiveWeight);
+  // Start of a simulation. The first simulation starts from an undamaged
+  // target; previousDamageFile: an "Amorph1D.dat" of an earlier run (one
+  // trailing blank of the text reader is dropped), or empty.
+  void Begin(const DamageModel& model, bool firstSimulation, const char* previousDamageFile);
 
   // One damage event: kind 'B' (a recoil left its site) or 'I' (energy
   // deposited without displacement); energy already times the weight.
@@ -74,6 +85,5 @@ struct DamageProfile {
   void ReadPrevious(const char* name);
 };
 
-extern DamageProfile gDamage;
 
 }  // namespace morvex

@@ -13,7 +13,6 @@
 
 namespace morvex {
 
-Hist gHist[11];
 
 namespace {
 

@@ -88,6 +88,5 @@ struct Hist {
 };
 
 // One per species index 1..10; slot 0 stays empty.
-extern Hist gHist[11];
 
 }  // namespace morvex

@@ -11,7 +11,6 @@
 
 namespace morvex {
 
-Histo3D gHisto3D[11];
 
 namespace {
 

@@ -44,6 +44,5 @@ struct Histo3D {
 };
 
 // One per species index 1..10; slot 0 stays empty.
-extern Histo3D gHisto3D[11];
 
 }  // namespace morvex

@@ -91,6 +91,7 @@ template <class DensityAt>
 double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
                     const List<Vector>& nearAtoms) {
   const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L;
+  const LayerStopping at = stopping;  // a copy the loop keeps in registers
   const Vector& P0 = path.P0;
   const Vector& d = path.d;
   if (!(L > 0.0)) return 0.0;
@@ -124,7 +125,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     }
   }
 
-  const double* table = stopping.TableFor(Z1);
+  const double* table = at.TableFor(Z1);
   Vector P = P0;
   double Ssum = 0.0;
   for (int n = 0; n < kPathLossPoints; ++n, P += step) {
@@ -147,7 +148,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     if (!(Ek >= 0.0)) continue;
     const double rho = density(P);
     if (!(rho > 0.0)) continue;
-    Ssum += stopping.Interpolate(table, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
+    Ssum += at.Interpolate(table, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
   }
   return s * Ssum;
 }

@@ -156,9 +156,11 @@ void STP::FreeTables() {
 
 namespace {
 
-void RemoveReaderBlank(char* text) {
-  const std::size_t n = std::strlen(text);
-  if (n > 0) text[n - 1] = '\0';
+// The text without the blank the input reader ends every text with.
+std::string WithoutReaderBlank(const char* text) {
+  std::string s(text);
+  if (!s.empty()) s.pop_back();
+  return s;
 }
 
 // Index of the entry named `name`; an unknown name lists the entries from the last down and ends the run.
@@ -174,13 +176,13 @@ int ModelIndex(const char* name, const Entry (&entries)[N], const char* kind, in
 
 }  // namespace
 
-ElectronicModels SelectElectronicModels(char* stopping, char* ionization, int verbose) {
+ElectronicModels SelectElectronicModels(const char* stoppingText, const char* ionizationText, int verbose) {
   ElectronicModels m;
-  RemoveReaderBlank(stopping);
-  m.stopping = ModelIndex(stopping, StoppingModels, "stopping", kUnknownStoppingModelStatus);
+  const std::string stopping = WithoutReaderBlank(stoppingText);
+  m.stopping = ModelIndex(stopping.c_str(), StoppingModels, "stopping", kUnknownStoppingModelStatus);
   if (verbose) std::cout << " Using " << stopping << " for stopping. " << StoppingModels[m.stopping].description << "\n";
-  RemoveReaderBlank(ionization);
-  m.ionization = ModelIndex(ionization, IonizationModels, "ionization", kUnknownIonizationModelStatus);
+  const std::string ionization = WithoutReaderBlank(ionizationText);
+  m.ionization = ModelIndex(ionization.c_str(), IonizationModels, "ionization", kUnknownIonizationModelStatus);
   if (verbose)
     std::cout << " Using " << ionization << " as ionization. " << IonizationModels[m.ionization].description << "\n";
   return m;

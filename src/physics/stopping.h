@@ -152,9 +152,9 @@ struct LayerStopping {
 };
 
 // The stopping and ionization models named (each text ends with the blank of
-// the input reader, which is removed); an unknown name lists the models and
-// ends the run (502 for stopping, 503 for ionization).
-ElectronicModels SelectElectronicModels(char* stopping, char* ionization, int verbose);
+// the input reader, which is not part of the name); an unknown name lists the
+// models and ends the run (502 for stopping, 503 for ionization).
+ElectronicModels SelectElectronicModels(const char* stopping, const char* ionization, int verbose);
 
 // Refuses, at start-up, species whose atomic number lies beyond the stopping
 // tables (every species of the run can move as a recoil).

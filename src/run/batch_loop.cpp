@@ -34,7 +34,7 @@ void Simulation::RunBatch() {
   while (!moving.Empty()) {
     atom = moving.Begin();
     currentSpecies = atom.Element;
-    if (atom.State != PROJECTILE && LevelOfSimulation == 1) {
+    if (atom.State != PROJECTILE && params().LevelOfSimulation == 1) {
       // Recoils are not followed: the ion is done once no projectile is left.
       moving.Clear();
       crystal.ResetOrientation();
@@ -63,14 +63,14 @@ void Simulation::LaunchIon() {
   engine.PreviousPartners.Clear();
 
   ionDirection = beamDirection.Normalized();
-  DivergeDirection(random, ionDirection, DivType, Divergence);
+  DivergeDirection(random, ionDirection, params().DivType, divergence);
 
-  if (Randomize != 0) {
+  if (params().Randomize != 0) {
     const double u1 = Uniform(random);
     const double u2 = Uniform(random);
     // A random point of the window on the surface plane, one unit back along the ion.
     const CrystalFrame& f = model.frame;
-    POS = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
+    launchPoint = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
   }
 
   // The entry point folded into the cell around the crystal origin.
@@ -80,7 +80,7 @@ void Simulation::LaunchIon() {
     const int n = static_cast<int>(r / (edge / 2.0));
     return r - n * edge;
   };
-  const Vector cellPosition(fold(POS.x, e.x), fold(POS.y, e.y), fold(POS.z, e.z));
+  const Vector cellPosition(fold(launchPoint.x, e.x), fold(launchPoint.y, e.y), fold(launchPoint.z, e.z));
 
   LaunchProjectiles(cellPosition, DrawIonEnergy());
 
@@ -89,10 +89,12 @@ void Simulation::LaunchIon() {
 }
 
 double Simulation::DrawIonEnergy() {
-  if (EnergyPercentage != 0.0) EnergySigma = EnergyPercentage * energy * 0.01;
-  switch (EnergySpread) {
+  // A percentage of the energy replaces the given spread.
+  const double sigma =
+      params().EnergyPercentage != 0.0 ? params().EnergyPercentage * energy * 0.01 : params().EnergySigma;
+  switch (params().EnergySpread) {
     case 1:  // flat over one sigma
-      return (Uniform(random) - 0.5) * EnergySigma + energy;
+      return (Uniform(random) - 0.5) * sigma + energy;
     case 2: {  // Gaussian, polar method
       double a, b, s;
       do {
@@ -102,7 +104,7 @@ double Simulation::DrawIonEnergy() {
         b = 2.0 * u2 - 1.0;
         s = b * b + a * a;
       } while (s >= 1.0 || s == 0.0);
-      return std::sqrt(-2.0 * std::log(s) / s) * EnergySigma * a + energy;
+      return std::sqrt(-2.0 * std::log(s) / s) * sigma * a + energy;
     }
     default:
       return energy;
@@ -125,10 +127,10 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
     a.Position = cellPosition;
     a.Element2 = 0;
     a.Fraction = 1.0;
-    a.Abs = a.Org = POS;
+    a.Abs = a.Org = launchPoint;
     a.Dir = ionDirection.Normalized();
     a.Energy = ionEnergy * model.species.Goto(species).W / projectileMass;
-    a.Ghi = ghiLimit;
+    a.Ghi = model.geometry.ghiLimit;
     a.ImpactParameter = 0.0;
     a.State = PROJECTILE;
     a.InelasticLoss = 0.0;
@@ -155,13 +157,13 @@ void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
 }
 
 void Simulation::SplitRareEvents() {
-  Hist& h = gHist[currentSpecies];
+  Hist& h = tallies.hist[currentSpecies];
   // Energy-triggered split: an ion slowed down early is copied, at most
   // `zones` times, while it is shallower than its share of the range.
   if (pE * energy > atom.Energy && h.zones > 0) {
     const double z = DepthOf(model.frame, atom.Abs);
     const int k = atom.SplitReturn / h.zones + 1;
-    if (h.minDepth + (h.maxDepth - h.minDepth) * pX * k > z && atom.SplitReturn > -h.zones) {
+    if (h.minDepth + (h.maxDepth - h.minDepth) * params().pX * k > z && atom.SplitReturn > -h.zones) {
       atom.Weight *= 0.5;
       atom.SplitReturn -= 1;
       moving.Begin() = atom;
@@ -169,7 +171,7 @@ void Simulation::SplitRareEvents() {
     }
   }
   // Zone split: one copy at each threshold passed.
-  const double d = REType != 0 ? atom.Path : DepthOf(model.frame, atom.Abs);
+  const double d = params().REType != 0 ? atom.Path : DepthOf(model.frame, atom.Abs);
   if (atom.SplitIndex < h.zones && d > h.zoneDepth[atom.SplitIndex]) {
     atom.Weight *= 0.5;
     atom.SplitIndex += 1;
@@ -181,7 +183,7 @@ void Simulation::SplitRareEvents() {
 void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
-  const std::optional<double> f = gDamage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
+  const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
   if (f && *f > u && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
     ++rotationCount;
@@ -190,7 +192,7 @@ void Simulation::DamageTurn() {
 }
 
 bool Simulation::AbandonTooDeep() {
-  if (DepthOf(model.frame, atom.Abs) <= MaxDepth) return false;
+  if (DepthOf(model.frame, atom.Abs) <= params().MaxDepth) return false;
   // A recoil stays a recoil: only projectiles become ion records.
   atom.State = atom.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
   results.Add(atom);
@@ -229,7 +231,7 @@ void Simulation::AmorphousTurn() {
 void Simulation::SearchPartners() {
   const PartnerSearch search{random, thermal, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
-  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, NearAtoms);
+  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, nearAtoms);
   moving.Begin() = atom;
 }
 
@@ -247,7 +249,7 @@ void Simulation::CollideOrFly() {
 
 void Simulation::LimitSteps(const Atom& atStart, const Atom* headAtStart) {
   if (moving.Empty() || &moving.Begin() != headAtStart) return;
-  if (atStart.Collisions <= MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit) return;
+  if (atStart.Collisions <= params().MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit) return;
   Atom& head = moving.Begin();
   head.State = atStart.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
   results.Add(head);

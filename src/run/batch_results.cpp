@@ -38,13 +38,13 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   for (int i = 0; i < count; ++i) {
     for (const Atom& r : ions[i]) pathOfBatch += r.Path;
   }
-  const double displaced = gDamage.displacedTotal;
-  gDamage.displacedTotal = 0.0;
+  const double displaced = tallies.damage.displacedTotal;
+  tallies.damage.displacedTotal = 0.0;
   // Ions beyond the number of implants are simulated but never merged, as
   // the batches of the other workers are when the simulation is complete.
   const unsigned int first = batchNumber;
   const unsigned int last =
-      count > 1 ? std::max(first, std::min(first + count - 1, NumberOfImplants)) : first;
+      count > 1 ? std::max(first, std::min(first + count - 1, numberOfImplants)) : first;
   for (unsigned int b = first; b <= last; ++b) {
     const List<Atom>& ion = ions[b - first];
     totalRecords += ion.NumberOfElements();
@@ -52,13 +52,13 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
     if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
     ++batchNumber;
   }
-  gDamage.ReportBatch(outputFolder);
+  tallies.damage.ReportBatch(outputFolder);
   return batchNumber;
 }
 
 bool Simulation::IsOutputPoint(unsigned int b) const {
-  return REInterval > 0 && b % static_cast<unsigned int>(REInterval) == 0 &&
-         static_cast<long>(b) > static_cast<long>(REThreshold);
+  return params().REInterval > 0 && b % static_cast<unsigned int>(params().REInterval) == 0 &&
+         static_cast<long>(b) > static_cast<long>(params().REThreshold);
 }
 
 bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const {
@@ -66,8 +66,8 @@ bool Simulation::SupersededInBatch(unsigned int b, unsigned int lastOfBatch) con
   // a later point of the same batch rewrites is never seen, and writing it
   // would cost a file system flush per point. Appended files and plots
   // keep every point.
-  if (REShow || ShowDamage || ShowHisto1D) return false;
-  return b + static_cast<unsigned int>(REInterval) <= lastOfBatch;
+  if (params().REShow || params().ShowDamage || params().ShowHisto1D) return false;
+  return b + static_cast<unsigned int>(params().REInterval) <= lastOfBatch;
 }
 
 void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage) {
@@ -82,18 +82,18 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     totalIterations += r.Collisions;
     totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
-    const double distance = REType != 0 ? r.Path : depth;
+    const double distance = params().REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
-    gHist[currentSpecies].Add(depth, r.Weight, distance);
-    gHisto3D[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
+    tallies.hist[currentSpecies].Add(depth, r.Weight, distance);
+    tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
   const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
-  cascadeArea = ((b - 1) * cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
+  tallies.cascadeArea = ((b - 1) * tallies.cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
   // A batch that went nowhere says nothing of the cross-section.
   if (damage.path != 0.0) {
-    Sigma_0 = ((b - 1) * Sigma_0 + damage.displaced / (kReferenceDensity * damage.path * kCmPerAngstrom)) / b;
+    tallies.sigma0 = ((b - 1) * tallies.sigma0 + damage.displaced / (kReferenceDensity * damage.path * kCmPerAngstrom)) / b;
   }
 }
 
@@ -101,31 +101,31 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     currentSpecies = s;
-    Hist& h = gHist[s];
+    Hist& h = tallies.hist[s];
     h.Build();
-    if (RareEvent != 0) h.UpdateSplitDepths();
-    if (REShow) {
+    if (rareEvent != 0) h.UpdateSplitDepths();
+    if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, HSTFile, FullDoseOutput, b, NumberOfImplants);
-    h.SaveHistoR(outputFolder, s, HSTFile);
-    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
+    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, numberOfImplants);
+    h.SaveHistoR(outputFolder, s, params().HSTFile);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
   }
-  if (ShowDamage) {
+  if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
     // of the end of the last simulation.
-    gDamage.Save(outputFolder);
-    ShowAmorphization(plots.damage, GPInitDamage, GPPlotDamage);
+    tallies.damage.Save(outputFolder);
+    ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
-  if (ShowHisto1D) ShowProfiles(plots.profiles, HSTFile, b != 0);
+  if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
 }
 
 void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool postscript) {
   ProfilePlot plot;
   plot.name = name;
-  plot.gpInit = GPInit;
-  plot.gpPlot = GPPlot;
+  plot.gpInit = params().GPInit;
+  plot.gpPlot = params().GPPlot;
   plot.species.assign(projectiles, projectiles + projectileCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
@@ -135,7 +135,7 @@ void Simulation::WriteCascadeStatistics() {
   const double T = static_cast<unsigned int>(totalIterations);
   const double meanDistance = static_cast<double>(totalPath) / T;  // angstrom
   const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
-  const double effectiveDensity = 1e24 * nSimMean / (kPi * interactionRadius * interactionRadius * meanDistance);
+  const double effectiveDensity = 1e24 * nSimMean / (kPi * model.geometry.interactionRadius * model.geometry.interactionRadius * meanDistance);
   // From now on the numbers are general with 4 significant digits.
   ionLineNotation = IonLineNotation::GENERAL4;
   std::cout.unsetf(std::ios::floatfield);
@@ -143,7 +143,7 @@ void Simulation::WriteCascadeStatistics() {
             << "Mean Distance     = " << meanDistance << " (A)\n"
             << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
             << "NSimMean          = " << nSimMean << " at/col\n"
-            << "NColMean          = " << T / NumberOfImplants << " col/cascade\n"
+            << "NColMean          = " << T / numberOfImplants << " col/cascade\n"
             << "RotationMean      = " << rotationCount / T << " rot/total_iterations\n"
             << "\n"
             << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
@@ -151,38 +151,38 @@ void Simulation::WriteCascadeStatistics() {
 }
 
 void Simulation::EndSimulation(int n) {
-  if (Verbose) WriteCascadeStatistics();
-  gDamage.Save(outputFolder);
+  if (params().Verbose) WriteCascadeStatistics();
+  tallies.damage.Save(outputFolder);
   char name[300];
-  std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
+  std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     currentSpecies = s;
-    Hist& h = gHist[s];
+    Hist& h = tallies.hist[s];
     h.Build();
-    if (PearsonIV) h.SavePearsonIV(outputFolder, s);
-    if (REShow) {
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, FullDoseOutput, NumberOfImplants, NumberOfImplants);
+    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, numberOfImplants, numberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
-    if (Verbose) h.ShowIons(std::cout, s);
-    gHisto3D[s].Save(outputFolder, s, dose, WinA * WinB, ASCII);
-    if (ASCII) gHisto3D[s].SaveCoordinates(outputFolder, s, dose);
+    if (params().Verbose) h.ShowIons(std::cout, s);
+    tallies.maps[s].Save(outputFolder, s, dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
-  if (PAUSE != 0) {
-    if (!(std::cin >> PAUSE)) PAUSE = 0;  // no more input: no more pauses
+  if (pause != 0) {
+    if (!(std::cin >> pause)) pause = 0;  // no more input: no more pauses
   }
   std::cout.flush();
   std::printf(" Next parameter is valid only if RareEvent is deactivated\n");
-  std::printf("\nSigma_0 = %g cm^2\n\n", Sigma_0);
+  std::printf("\nSigma_0 = %g cm^2\n\n", tallies.sigma0);
   std::fflush(stdout);
   if (std::FILE* f = std::fopen("CrossSectionMartin_vs_Energy", "a+")) {
-    std::fprintf(f, "%g %g\n", energy, Sigma_0);
+    std::fprintf(f, "%g %g\n", energy, tallies.sigma0);
     std::fclose(f);
   }
 }

@@ -74,27 +74,27 @@ WholeBatch ReceiveWholeBatch(Transport& transport, WorkerSet& workers, PendingRe
 void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   PendingResults pending;
   // The records of each ion of a batch message, kept from batch to batch.
-  std::vector<List<Atom>> ions(static_cast<size_t>(sim.IonsPerBatch));
+  std::vector<List<Atom>> ions(static_cast<size_t>(sim.params().IonsPerBatch));
   unsigned int batch = 0;
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     BatchIncrements increments;
-    UnpackDamageBatch(*whole.damage, gDamage, increments);
-    const int count = UnpackBatchOfIons(*whole.results, sim.IonsPerBatch, ions.data());
-    AddBatchIncrements(increments, gDamage, sim.engine);
+    UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
+    const int count = UnpackBatchOfIons(*whole.results, sim.params().IonsPerBatch, ions.data());
+    AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
 
     batch = sim.MergeBatch(ions.data(), count);
 
-    PackSplitDepths(transport.BeginMessage(), gHist);
+    PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
-    PackVarHst(transport.BeginMessage(), gDamage.defects);
+    PackVarHst(transport.BeginMessage(), sim.tallies.damage.defects);
     transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {
       workers.StopAll();
       break;
     }
-  } while (batch <= sim.NumberOfImplants);
+  } while (batch <= sim.numberOfImplants);
 }
 
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
@@ -105,7 +105,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
     sim.PlotOnly();
     return 0;
   }
-  sim.Setup(argc, argv, 0, 1);
+  sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
@@ -160,21 +160,21 @@ bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
   for (;;) {
     MessageBuffer& results = transport.BeginMessage();
-    BeginBatchOfIons(results, sim.IonsPerBatch);
-    for (int i = 0; i < sim.IonsPerBatch; ++i) {
+    BeginBatchOfIons(results, sim.params().IonsPerBatch);
+    for (int i = 0; i < sim.params().IonsPerBatch; ++i) {
       sim.RunBatch();
       PackResults(results, sim.results);
     }
     transport.Send(master, TAG_RESULTS);
-    PackDamageBatch(transport.BeginMessage(), gDamage, TakeBatchIncrements(gDamage, sim.engine));
+    PackDamageBatch(transport.BeginMessage(), sim.tallies.damage, TakeBatchIncrements(sim.tallies.damage, sim.engine));
     transport.Send(master, TAG_DAMAGE_BATCH);
-    gDamage.carriedFraction.Fill(1.0f);
-    gDamage.carriedDefects.Fill(0.0f);
+    sim.tallies.damage.carriedFraction.Fill(1.0f);
+    sim.tallies.damage.carriedDefects.Fill(0.0f);
 
     FromMaster::Kind kind =
-        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [](MessageBuffer& b) { UnpackSplitDepths(b, gHist); });
+        TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [&sim](MessageBuffer& b) { UnpackSplitDepths(b, sim.tallies.hist); });
     if (kind == FromMaster::MESSAGE) {
-      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [](MessageBuffer& b) { UnpackVarHst(b, gDamage.defects); });
+      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [&sim](MessageBuffer& b) { UnpackVarHst(b, sim.tallies.damage.defects); });
     }
     if (kind != FromMaster::MESSAGE) return kind == FromMaster::STOPPED;
   }
@@ -187,7 +187,7 @@ bool RunBatches(Simulation& sim, Transport& transport) {
 int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
-  sim.Setup(argc, argv, 1, 0);
+  sim.Setup({.buildTables = true});
   std::cout.flush();
 
   for (;;) {

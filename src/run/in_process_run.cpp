@@ -7,7 +7,7 @@ void StartInProcess(Simulation& sim, const char* inputFile, int simulationIndex,
   char* argv[] = {program, const_cast<char*>(inputFile), nullptr};
   sim.SetDefaults();
   sim.ReadInput(2, argv);
-  sim.Setup(2, argv, 1, 0);
+  sim.Setup({.buildTables = true});
   Seed(sim.random, seed1, seed2);
   BeginInProcess(sim, simulationIndex);
 }

@@ -7,7 +7,7 @@ namespace morvex {
 void Simulation::JoinSplitting() {
   SplitDoseProfiles run;
   run.folder = outputDirectory;
-  run.name = HSTFile;
+  run.name = params().HSTFile;
   for (const ImplantRecord& entry : simulations) {
     JoinedSimulation sim;
     for (int s : entry.projectiles) {

@@ -33,6 +33,7 @@ PeerId PeerOf(int rank) { return rank + 1; }
 constexpr long kLongestNapNs = 200000;
 constexpr long kFirstNapNs = 2000;
 
+// The transport of the process, for the end handler, which is called without context.
 MpiTransport* gTransport = nullptr;
 
 bool MpiActive() {

@@ -20,14 +20,14 @@ void Simulation::PlotOnly() {
   for (const ImplantRecord& entry : simulations) {
     LoadImplant(entry);
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", HSTFile, n);
+    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
     PlotWindow& profiles = plots.replots.emplace_back();
     profiles.Open(environment, ReplotProfileLook(name), outputFolder.Path());
     ShowProfiles(profiles, name, true);
-    if (ShowDamage) {
+    if (params().ShowDamage) {
       PlotWindow& damage = plots.replots.emplace_back();
       damage.Open(environment, ReplotDamageLook(), outputFolder.Path());
-      ShowAmorphization(damage, GPInitDamage, GPPlotDamage);
+      ShowAmorphization(damage, params().GPInitDamage, params().GPPlotDamage);
       damage.SavePostScript("Amorph1D.dat", true);
     }
     std::cout << "Implant " << n << ". Press enter\n" << std::flush;

@@ -12,6 +12,7 @@ namespace morvex {
 
 namespace {
 
+// Process-wide, as the enrolment in the PVM library is.
 bool gEnrolled = false;
 
 // The library reports every failed attempt to reach a daemon on standard

@@ -154,6 +154,7 @@ class PvmBuffer final : public MessageBuffer {
   int receiveBuffer_;
 };
 
+// The notice tag for MessageOrNotice: pvm_recvf takes a plain function, with no context.
 int gNoticeTag = 0;
 
 // Ranks the waiting messages for pvm_recv: the wanted message above a notice,

@@ -56,26 +56,26 @@ void Simulation::ReadInput(int argc, char** argv) {
                  model.layers.NumberOfElements(), model.layers.NumberOfElements() - 1, kMaxLayers));
   }
 
-  CheckKeywordValues(simulations, model.layers, gDamage.binWidth, model.species.NumberOfElements());
-  if (IonsPerBatch < 1 || IonsPerBatch > kMaxIonsPerBatch) {
+  CheckKeywordValues(simulations, model.layers, tallies.damage.binWidth, model.species.NumberOfElements());
+  if (parameters_.IonsPerBatch < 1 || parameters_.IonsPerBatch > kMaxIonsPerBatch) {
     Fatal(kStatusIonsPerBatch, Formatted("# Error: ReadInput, IonsPerBatch %d: a worker simulates from 1 to %d ions "
                                          "before it sends them to the master; give a number in that range (1, the "
                                          "default, sends every ion on its own)\n",
-                                         IonsPerBatch, kMaxIonsPerBatch));
+                                         parameters_.IonsPerBatch, kMaxIonsPerBatch));
   }
 
-  if (FLAT == NullVector) {
-    if (ABC == Vector(1.0, 0.0, 0.0)) {
-      FLAT = Vector(0.0, 1.0, 0.0);
-    } else if (ABC == Vector(1.0, 1.0, 0.0)) {
-      FLAT = Vector(0.0, 0.0, 1.0);
+  if (parameters_.FLAT == NullVector) {
+    if (parameters_.ABC == Vector(1.0, 0.0, 0.0)) {
+      parameters_.FLAT = Vector(0.0, 1.0, 0.0);
+    } else if (parameters_.ABC == Vector(1.0, 1.0, 0.0)) {
+      parameters_.FLAT = Vector(0.0, 0.0, 1.0);
     } else {
       Fatal(kStatusNoFlat, "# Error: You must define de Y axe with FLAT token\n");
     }
   }
 
   temperature = implant.temperature;
-  ThermalAmplitudes(model.species, Therm != 0 ? temperature : -1.0, thermal);
+  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? temperature : -1.0, thermal);
 
   SplitDoses(simulations);
   if (simulations.NumberOfElements() == 0) {
@@ -88,8 +88,8 @@ void Simulation::ReadInput(int argc, char** argv) {
   in.SetFileName(std::string(outputDirectory) + "/Parameters.out");
   in.WriteParameters();
 
-  const std::size_t n = std::strlen(HSTFile);
-  if (n > 0) HSTFile[n - 1] = 0;
+  const std::size_t n = std::strlen(parameters_.HSTFile);
+  if (n > 0) parameters_.HSTFile[n - 1] = 0;
 }
 
 }  // namespace morvex

@@ -14,37 +14,33 @@
 
 namespace morvex {
 
-void Simulation::Setup(int argc, char** argv, int buildTables, int openPlots) {
-  model.stopping.SetModels(SelectElectronicModels(Stopping, Ionization, Verbose));
-  if (openPlots && (ShowHisto1D || REShow || ShowDamage)) {
-    const PlotSwitches switches{ShowHisto1D != 0, REShow != 0, ShowDamage != 0};
-    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, argc > 1 ? argv[1] : "");
+void Simulation::Setup(const SetupRole& role) {
+  model.stopping.SetModels(SelectElectronicModels(parameters_.Stopping, parameters_.Ionization, parameters_.Verbose));
+  if (role.openPlots && (parameters_.ShowHisto1D || parameters_.REShow || parameters_.ShowDamage)) {
+    const PlotSwitches switches{parameters_.ShowHisto1D != 0, parameters_.REShow != 0, parameters_.ShowDamage != 0};
+    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, role.inputName);
   }
-  cellRange = 1.5;
-  ghiLimit += 1.0862e-05;
-  if (simultaneousDistance < 0.0) simultaneousDistance = 0.0;
-  if (SD2 < 0.0) SD2 = 0.0;
+  if (parameters_.SD2 < 0.0) parameters_.SD2 = 0.0;
   // Species the electronic stopping and friction tables cannot hold are refused now.
   CheckStoppingSpecies(model.species);
   CheckFrictionSpecies(model.species);
-  Seed(random, Seed1, Seed2);
-  Vector flat = FLAT;
-  if (flat == NullVector) flat = ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
-  BuildCrystalFrame(model.frame, ABC, flat, Cut_Tha, Cut_Phi, Verbose);
+  Seed(random, parameters_.Seed1, parameters_.Seed2);
+  Vector flat = parameters_.FLAT;
+  if (flat == NullVector) flat = parameters_.ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
+  BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);
   engine.Frame = model.frame;
   outputFolder = OutputFolder(outputDirectory);
-  pEInput = pE;
-  if (buildTables) scattering.LoadTables();
-  model.geometry.cellRange = cellRange;
-  model.geometry.interactionRadius = interactionRadius;
-  model.geometry.ghiLimit = ghiLimit;
-  model.geometry.simultaneousDistance = simultaneousDistance;
-  BuildLayers(model, LayerBuild{.withTables = buildTables != 0, .verbose = Verbose != 0});
+  launchPoint = parameters_.POS;
+  pause = parameters_.PAUSE;
+  if (role.buildTables) scattering.LoadTables();
+  model.geometry = SearchLengths(parameters_.interactionRadius, parameters_.ghiLimit, parameters_.simultaneousDistance);
+  BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = parameters_.Verbose != 0});
   EnterLayer(0);
-  engine.Init(crystal.CellEdges, interactionRadius, ghiLimit, thresholdEnergy, SD2, temperature);
-  cascadeArea = 0.0;
-  Sigma_0 = 0.0;
-  gDamage.displacedTotal = 0.0;
+  const LayerGeometry& lengths = model.geometry;
+  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2, temperature);
+  tallies.cascadeArea = 0.0;
+  tallies.sigma0 = 0.0;
+  tallies.damage.displacedTotal = 0.0;
 }
 
 void Simulation::LoadImplant(const ImplantRecord& entry) {
@@ -53,37 +49,37 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   projectileCount = 0;
   while (projectileCount < 10 && projectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
-  DoseSplitting = entry.DoseSplitting;
+  doseSplitting = entry.DoseSplitting;
   currentSpecies = entry.implantedAtom;
   energy = entry.energy;
-  Miller = entry.Miller;
+  millerDirection = entry.Miller;
   beamDirection = entry.direction;
-  Tha = entry.Tha;
-  Phi = entry.Phi;
-  Divergence = entry.Divergence;
-  NumberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
+  tilt = entry.Tha;
+  twist = entry.Phi;
+  divergence = entry.Divergence;
+  numberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
   dose = entry.dose;
   temperature = entry.temperature;
-  RareEvent = entry.RareEvent;
+  rareEvent = entry.RareEvent;
   for (int i = 0; i < kMaxLayers; ++i) rs0Values[i] = entry.RS0[i];
   stopping.rs0 = rs0Values[stopping.layer];
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   LoadImplant(entry);
-  if (Miller == 0) beamDirection = BeamFromAngles(model.frame, Tha, Phi);
+  if (millerDirection == 0) beamDirection = BeamFromAngles(model.frame, tilt, twist);
   // The reference line of the lateral statistics.
   engine.BeamDir = beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
   engine.Temperature = temperature;
-  ThermalAmplitudes(model.species, Therm == 1 ? temperature : -1.0, thermal);
+  ThermalAmplitudes(model.species, params().Therm == 1 ? temperature : -1.0, thermal);
 
   for (int i = 0; i < projectileCount; ++i) {
-    gHist[projectiles[i]].Initialize(RareEvent, MaxDepth, dose);
-    gHisto3D[projectiles[i]].Clear();
+    tallies.hist[projectiles[i]].Initialize(rareEvent, params().MaxDepth, dose);
+    tallies.maps[projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
-  pE = gHist[entry.implantedAtom].zones == 0 ? 0.0 : pEInput;
+  pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
 
   batchNumber = 1;
   rotationCount = 0;
@@ -92,18 +88,19 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   collisionFound = 0;
   totalPath = 0.0;
   engine.PartnerTotal = 0;
-  windowA = WinA;
-  windowB = WinB;
-  effectiveWeight = dose * ImplantationArea / (static_cast<double>(NumberOfImplants) * 1e16);
-  gDamage.Begin(ImplantationArea, LevelOfSimulation, RecombinationFactor, KinchinPeaseConstant,
-                AmorphizationDensity * 1e-24, CutOffEnergy, DisplacementEnergy, index == 0,
-                PreviousDamageFile, DoseRate, effectiveWeight);
-  if (Verbose) {
+  windowA = params().WinA;
+  windowB = params().WinB;
+  effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(numberOfImplants) * 1e16);
+  const DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
+                                params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
+                                effectiveWeight};
+  tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
+  if (params().Verbose) {
     std::cout << "\tDose             = " << dose << "\n"
-              << "\tN                = " << NumberOfImplants << "\n"
-              << "\tImplantationArea = " << ImplantationArea << "\n"
+              << "\tN                = " << numberOfImplants << "\n"
+              << "\tImplantationArea = " << params().ImplantationArea << "\n"
               << "\tWEffective       = " << effectiveWeight << "\n"
-              << "\tNEffective       = " << NumberOfImplants * effectiveWeight << "\n";
+              << "\tNEffective       = " << numberOfImplants * effectiveWeight << "\n";
   }
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";

@@ -15,8 +15,10 @@
 #include "input/implant_record.h"
 #include "output/output_folder.h"
 #include "output/plots.h"
+#include "output/tallies.h"
 #include "physics/stopping.h"
 #include "run/ion_line.h"
+#include "run/parameters.h"
 #include "target/crystal.h"
 #include "target/layer_record.h"
 #include "target/layers.h"
@@ -24,6 +26,8 @@
 #include "target/thermal.h"
 
 namespace morvex {
+
+class Input;
 
 // The most ions a worker simulates before it sends them: a batch message of
 // ions with their recoils must stay a modest buffer.
@@ -37,7 +41,14 @@ class Simulation {
 
   // Operations of the run sequence.
   void ReadInput(int argc, char** argv);
-  void Setup(int argc, char** argv, int buildTables, int openPlots);
+  // How a process sets up: a worker builds the tables it simulates with; the
+  // master opens the plot windows, titled with the input file's name.
+  struct SetupRole {
+    bool buildTables = false;
+    bool openPlots = false;
+    const char* inputName = "";
+  };
+  void Setup(const SetupRole& role);
   void BeginSimulation(const ImplantRecord& entry, int index);
   void RunBatch();
   // Merges the ion of the results list as one batch; returns the next batch number.
@@ -95,97 +106,50 @@ class Simulation {
 
   // The target model: species, layers, crystals, frame and tables.
   TargetModel model;
+  // The histograms, maps, damage profile and running means of the simulation.
+  Tallies tallies;
   // The simulations of the input, in order.
   List<ImplantRecord> simulations;
   char outputDirectory[300] = {};
   int projectiles[10] = {};  // species indices of the current implant, 0 ends
   double rs0Values[kMaxLayers] = {};  // bohr, per layer, of the current implant
 
-  // Parameters and state, in declaration order.
-  double interactionRadius = 0;  // angstrom
-  double cellRange = 0;          // cells
-  double thresholdEnergy = 0;    // eV
-  double ghiLimit = 0;
-  double simultaneousDistance = 0;  // angstrom
-  double SD2 = 0;
-  double Tha = 0;         // degree
-  double Phi = 0;         // degree
-  double Divergence = 0;  // degree
+  // The keyword values, read-only once the run is set up.
+  const Parameters& params() const { return parameters_; }
+
+  // State, in declaration order.
+  double tilt = 0;        // degree
+  double twist = 0;       // degree
+  double divergence = 0;  // degree
   double energy = 0;      // eV
   double dose = 0;        // ions per square centimetre
-  double WinA = 0;        // angstrom
-  double WinB = 0;        // angstrom
   double partnerB2 = 0;   // square angstrom
   double temperature = 0; // K
-  double MaxDepth = 0;    // angstrom
-  double pE = 0;
-  double pEInput = 0;  // the input's value; pE is 0 in a simulation without zones
-  double pX = 0;
-  double Cut_Tha = 0;  // degree
-  double Cut_Phi = 0;  // degree
-  double EnergySigma = 0;
-  double EnergyPercentage = 0;
-  double RecombinationFactor = 0;
-  double KinchinPeaseConstant = 0;
-  double AmorphizationDensity = 0;  // atoms per cubic centimetre
-  double CutOffEnergy = 0;
-  double DisplacementEnergy = 0;  // eV
-  double ImplantationArea = 0;    // square angstrom
+  double pE = 0;  // the input's pE, or 0 in a simulation without zones
+  Vector launchPoint;  // where the next ion starts, angstrom: POS, or drawn in the window
+  int pause = 0;       // PAUSE, then what the user answers at the end of a simulation
   double effectiveWeight = 0;     // real ions per simulated ion
   double windowA = 0;             // angstrom
   double windowB = 0;             // angstrom
-  double DoseRate = 0;
-  double cascadeArea = 0;     // square centimetre
   double largestLateral = 0;  // angstrom
   double doseDistribution[10] = {};
-  Vector POS;
   Vector ionDirection;
   Vector beamDirection;
-  Vector ABC;
-  Vector FLAT;
   int projectileCount = 0;
   double projectileMass = 0;  // amu
-  int DivType = 0;
-  int Miller = 0;
-  int Randomize = 0;
-  int Seed1 = 0;
-  int Seed2 = 0;
-  int Verbose = 0;
-  int LevelOfSimulation = 0;
+  int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
   int currentSpecies = 0;
-  int Therm = 0;
   int collisionFound = 0;
-  int RareEvent = 0;
-  int REShow = 0;
-  int REThreshold = 0;
-  int REInterval = 0;
-  int REType = 0;
-  int PearsonIV = 0;
-  int ShowHisto1D = 0;
-  int ShowDamage = 0;
+  int rareEvent = 0;
   int rotated = 0;
-  int EnergySpread = 0;
-  int FullDoseOutput = 0;
-  int DoseSplitting = 0;
-  int ASCII = 0;
-  int IonsPerBatch = 1;  // ions a worker simulates before it sends its results
-  char GPPlot[256] = {};
-  char GPInit[256] = {};
-  char GPPlotDamage[256] = {};
-  char GPInitDamage[256] = {};
-  char Stopping[80] = {};
-  char Ionization[80] = {};
-  char HSTFile[256] = {};
-  char PreviousDamageFile[300] = {};
-  unsigned int NumberOfImplants = 0;
-  long MaxIterationsPerImplant = 0;
+  int doseSplitting = 0;
+  unsigned int numberOfImplants = 0;
   int secondIterationLimit = 0;
   unsigned int batchNumber = 0;
   int rotationCount = 0;
   int totalIterations = 0;
   int totalRecords = 0;
   long double totalPath = 0;  // angstrom
-  double Sigma_0 = 0;         // square centimetre
   RanmarState random;
   Scattering scattering;
   Target engine;
@@ -199,18 +163,21 @@ class Simulation {
     unsigned long long flights = 0;
   } stepCounts;
   List<Atom> moving;
-  List<Vector> NearAtoms;
+  List<Vector> nearAtoms;
   // The stopping of the current layer, the thermal amplitudes at this
   // simulation's temperature, and the physics of a step, which reads the first
   // and the near atoms.
   LayerStopping stopping;
   ThermalTable thermal;
-  TablePhysics physics{model.friction, stopping, NearAtoms};
+  TablePhysics physics{model.friction, stopping, nearAtoms};
   std::ofstream output;
-  int PAUSE = 0;
   OutputFolder outputFolder;
   Plots plots;
   IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
+
+ private:
+  friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);
+  Parameters parameters_;
 };
 
 // Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.

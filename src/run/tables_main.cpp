@@ -45,11 +45,7 @@ void PrepareNuclearTables(Simulation& sim) {
 // Electron density table of every layer, read when present, else built by
 // superposition and stored, as a worker's setup would.
 void PrepareDensityTables(Simulation& sim) {
-  LayerGeometry& g = sim.model.geometry;
-  g.cellRange = 1.5;
-  g.interactionRadius = sim.interactionRadius;
-  g.ghiLimit = sim.ghiLimit + kLatticeTolerance;
-  g.simultaneousDistance = sim.simultaneousDistance < 0.0 ? 0.0 : sim.simultaneousDistance;
+  sim.model.geometry = SearchLengths(sim.params().interactionRadius, sim.params().ghiLimit, sim.params().simultaneousDistance);
   std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
   BuildLayers(sim.model, LayerBuild{.withTables = true, .verbose = false});
 }
@@ -66,7 +62,7 @@ int main(int argc, char** argv) {
   PrintSpecies(sim.model.species);
   EnsureTablesFolder();
 
-  sim.model.stopping.SetModels(SelectElectronicModels(sim.Stopping, sim.Ionization, sim.Verbose));
+  sim.model.stopping.SetModels(SelectElectronicModels(sim.params().Stopping, sim.params().Ionization, sim.params().Verbose));
   CheckStoppingSpecies(sim.model.species);
   CheckFrictionSpecies(sim.model.species);
 

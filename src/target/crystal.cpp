@@ -50,12 +50,12 @@ inline void RequireAtoms(const List<LatticeAtom>& atoms) {
   MORVEX_CHECK_NAMED(atoms.NumberOfElements() > 0, "Begin!=0L", "list.h");
 }
 
-inline double ZeroSmall(double v) { return std::fabs(v) < kLatticeTolerance ? 0.0 : v; }
+inline double ZeroSmall(double v) { return std::fabs(v) < kLengthTolerance ? 0.0 : v; }
 
 }  // namespace
 
 Crystal::Crystal(double a, double b, double c)
-    : Crystal(1.5, 2.7155, Vector(a, b, c), 0.1 + kLatticeTolerance, 0.5) {}
+    : Crystal(1.5, 2.7155, Vector(a, b, c), 0.1 + kLengthTolerance, 0.5) {}
 
 Crystal::Crystal(double cellRange, double interactionRadius, const Vector& cellEdges, double ghiLimit,
                  double simultaneousDistance) {
@@ -297,7 +297,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   int missIndex = -1;
 
   RequireAtoms(Atoms);
-  const double oldGhi = atom.Ghi + kLatticeTolerance;
+  const double oldGhi = atom.Ghi + kLengthTolerance;
   MORVEX_CHECK_NAMED(oldGhi >= GhiLimit, "OldGhi>=GhiLimit", "crystal.cpp");
   const Vector R = atom.Position;
   const Vector d = atom.Dir;

@@ -28,10 +28,6 @@ enum LatticeType {
   FACE_CENTERED = 6,
 };
 
-// Components below this (angstrom) count as zero; also the margin added to
-// path distances so that an atom just passed is not found again.
-constexpr double kLatticeTolerance = 1.0862e-05;
-
 // Most basis sites of one crystal.
 constexpr int kMaxSites = 30;
 

@@ -11,7 +11,7 @@ namespace morvex {
 
 struct CrystalSite {
   Vector position;        // fraction of the cell edges a, b, c
-  int element = 1;        // first species, 1-based index into AtomList
+  int element = 1;        // first species, 1-based index into the run's species
   int element2 = 1;       // second species; equal to the first for a pure site
   double fraction = 1.0;  // probability of the first species
   int type = 1;           // lattice type, 1 (primitive) to 6 (face centred)

@@ -169,6 +169,15 @@ void ObtainDensity(TargetModel& model, Crystal& crystal, const LayerRecord& laye
 
 }  // namespace
 
+LayerGeometry SearchLengths(double interactionRadius, double ghiLimit, double simultaneousDistance) {
+  LayerGeometry g;
+  g.cellRange = 1.5;
+  g.interactionRadius = interactionRadius;
+  g.ghiLimit = ghiLimit + kLengthTolerance;
+  g.simultaneousDistance = simultaneousDistance < 0.0 ? 0.0 : simultaneousDistance;
+  return g;
+}
+
 std::string DensityTableName(const LayerRecord& layer, const List<Species>& species) {
   std::string given = layer.EDTFile;
   if (!given.empty()) {

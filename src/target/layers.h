@@ -22,6 +22,10 @@ struct LayerGeometry {
   double FrontSurface = 0.0;
 };
 
+// The search lengths of a target from the input's values: the ghi limit gains
+// the length tolerance, a negative simultaneous distance counts as 0.
+LayerGeometry SearchLengths(double interactionRadius, double ghiLimit, double simultaneousDistance);
+
 // Slots of the isolated-atom densities, by species index (1 to 9 used).
 constexpr int kIsolatedDensitySlots = 11;
 

@@ -51,7 +51,7 @@ TEST_F(EngineTest, PreviousPartnerIsExcludedAndCountedDespiteTheDriftOfTheFrame)
                              Vector(0, 4e-7, 4e-7)}) {
     SCOPED_TRACE(testing::Message() << "drift " << drift);
     engine = Target();
-    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kLengthTolerance, 5.0, 0.5, 300.0);
     moving.Clear();
     moving.Add(Ion(kBoron, 2000.0, kX, Vector(0, 0, 0), Vector(100, 0, 0)));
     engine.Candidates.Add(Candidate(kSilicon, 0, Vector(2, 0.5, 0), Vector(2, 0.5, 0)));
@@ -142,8 +142,8 @@ TEST_F(EngineTest, RecoilsAndDepositsAtTheThreshold) {
   EXPECT_NEAR(first.Position.x, 4.0 - 5.431, 1e-12);  // folded into the cell
   EXPECT_DOUBLE_EQ(moving.Goto(3).Energy, 10.0);
   // Events: 'I' with w T = 10, then 'B' twice (each counts w with this profile).
-  EXPECT_DOUBLE_EQ(gDamage.displacedTotal, 10.0 + 0.5 + 0.5);
-  EXPECT_EQ(gDamage.events, 3u);
+  EXPECT_DOUBLE_EQ(damage.displacedTotal, 10.0 + 0.5 + 0.5);
+  EXPECT_EQ(damage.events, 3u);
 }
 
 TEST_F(EngineTest, ProjectileStopsAtTheThreshold) {
@@ -263,7 +263,7 @@ TEST_F(EngineTest, FlightComesToRestAtTheThresholdAndReportsWrongStates) {
 TEST_F(EngineTest, InitAndFolding) {
   engine.Init(NullVector, 2.7155, 0.1, 5.0, 0.5, 300.0);
   EXPECT_EQ(engine.Cell, Vector(5.431, 5.431, 5.431));
-  EXPECT_DOUBLE_EQ(engine.GhiLimit, 0.1 + kZeroTolerance);
+  EXPECT_DOUBLE_EQ(engine.GhiLimit, 0.1 + kLengthTolerance);
   const Vector f = engine.Fold(Vector(2.8, -2.8, 5.0));
   EXPECT_NEAR(f.x, 2.8 - 5.431, 1e-12);
   EXPECT_NEAR(f.y, -2.8 + 5.431, 1e-12);

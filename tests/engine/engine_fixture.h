@@ -38,11 +38,12 @@ class EngineTest : public testing::Test {
     layer.sites.Add(CrystalSite(Vector(0, 0, 0), kSilicon, kSilicon, 1.0, 6, 15.0, 15.0));
     layer.sites.Add(CrystalSite(Vector(0.25, 0.25, 0.25), kSilicon, kArsenic, 0.9, 6, 13.0, 20.0));
     engine = Target();
-    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kZeroTolerance, 5.0, 0.5, 300.0);
+    engine.Init(Vector(5.431, 5.431, 5.431), 2.7155, 0.1 + kLengthTolerance, 5.0, 0.5, 300.0);
     engine.Physics = installed_;
     engine.SpeciesList = &species;
-    gDamage = DamageProfile();
-    gDamage.Begin(100.0, 2, 0.06, 2.0, 1.0, 0.15, 1.0, true, "", 1e11, 1.0);
+    engine.Damage = &damage;
+    damage = DamageProfile();
+    damage.Begin(DamageModel{100.0, 2, 0.06, 2.0, 1.0, 0.15, 1.0, 1e11, 1.0}, true, "");
   }
 
   // A projectile at the cell origin offset `position`, absolute `abs`.
@@ -74,6 +75,7 @@ class EngineTest : public testing::Test {
   }
 
   List<Species> species;
+  DamageProfile damage;
   AnalyticPhysics physics;
   TempDir dir;
   Target engine;

@@ -125,7 +125,7 @@ class InvariantTest : public EngineTest {
       moving.Clear();
       finished.Clear();
       moving.Add(ion);
-      gDamage.displacedTotal = 0.0;
+      damage.displacedTotal = 0.0;
       const int32_t repeatedBefore = engine.RepeatedPartners;
       const int k = engine.Collide(finished, moving, scattering, density, layer);
       if (k == -1) {
@@ -173,7 +173,7 @@ class InvariantTest : public EngineTest {
         VIOLATION(r.Time != ion.Time || !InCell(r.Position, engine.Cell));
       }
       c.recoils += created;
-      const double deposits = gDamage.displacedTotal - created;  // see the fixture
+      const double deposits = damage.displacedTotal - created;  // see the fixture
       total += deposits;
       VIOLATION(deposits < -1e-9 * energy);
       VIOLATION(!(engine.ChargedLoss >= 0.0) || !std::isfinite(engine.ChargedLoss));

@@ -23,7 +23,7 @@ TEST(InputReader, IntegersAreTruncatedTowardZero) {
     auto p = Parse(c.text);
     EXPECT_EQ(p->implant.Miller, c.miller);
     EXPECT_EQ(p->implant.NumberOfImplants, c.implants);
-    EXPECT_EQ(p->sim->MaxIterationsPerImplant, c.iterations);
+    EXPECT_EQ(p->sim->params().MaxIterationsPerImplant, c.iterations);
   }
 }
 
@@ -68,8 +68,8 @@ TEST(InputReader, SwitchWords) {
   for (const Case& c : {Case{"On", 1}, Case{"Yes", 1}, Case{"1", 1}, Case{"Off", 0}, Case{"No", 0}, Case{"0", 0}}) {
     SCOPED_TRACE(c.word);
     auto p = Parse(std::string("Verbose ") + c.word + " Therm " + c.word);
-    EXPECT_EQ(p->sim->Verbose, c.value);
-    EXPECT_EQ(p->sim->Therm, c.value);
+    EXPECT_EQ(p->sim->params().Verbose, c.value);
+    EXPECT_EQ(p->sim->params().Therm, c.value);
   }
 }
 
@@ -93,7 +93,7 @@ TEST(InputReader, TextValues) {
        }) {
     SCOPED_TRACE(c.text);
     auto p = Parse(c.text);
-    EXPECT_EQ(std::string(p->sim->GPPlot), c.value);
+    EXPECT_EQ(std::string(p->sim->params().GPPlot), c.value);
   }
   EXPECT_EQ(Parse("GPPlot[ Dose 5 ] Dose 7")->implant.dose, 7.0);
 }
@@ -114,7 +114,7 @@ TEST(InputReader, LongTokensAndTextsThatFillTheirField) {
   // 79 characters with the final blank fill Stopping[ (80 with its zero).
   const std::string word(78, 's');
   p = Parse("Stopping[ " + word + " ]");
-  EXPECT_EQ(std::string(p->sim->Stopping), word + " ");
+  EXPECT_EQ(std::string(p->sim->params().Stopping), word + " ");
 }
 
 TEST(InputReaderDeath, TextLongerThanItsFieldIsRefused) {

@@ -34,12 +34,12 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_STREQ(sim->model.species.Goto(2).Symbol, "Si");
   EXPECT_EQ(sim->model.species.Goto(2).TDebye, 519.0);
   EXPECT_EQ(sim->currentSpecies, 1);
-  EXPECT_EQ(sim->FLAT, Vector(0, 1, 0));
+  EXPECT_EQ(sim->params().FLAT, Vector(0, 1, 0));
   EXPECT_EQ(sim->temperature, 300.0);
-  EXPECT_STREQ(sim->HSTFile, "Histo1D.");
-  EXPECT_EQ(gDamage.cteA, 1.0);
-  EXPECT_EQ(gDamage.cteB, 1e-21);
-  EXPECT_EQ(gDamage.cteC, 0.7);
+  EXPECT_STREQ(sim->params().HSTFile, "Histo1D.");
+  EXPECT_EQ(sim->tallies.damage.cteA, 1.0);
+  EXPECT_EQ(sim->tallies.damage.cteB, 1e-21);
+  EXPECT_EQ(sim->tallies.damage.cteC, 0.7);
   ASSERT_EQ(sim->model.layers.NumberOfElements(), 1);
   ASSERT_EQ(sim->simulations.NumberOfElements(), 1);
   const ImplantRecord& r = sim->simulations.Goto(1);
@@ -69,7 +69,7 @@ TEST(ReadInput, DefaultFlat) {
                         Case{"ABC 0 0 1 FLAT 1 0 0", Vector(1, 0, 0)}, Case{"FLAT 0 1 1", Vector(0, 1, 1)}}) {
     SCOPED_TRACE(c.text);
     TempDir dir;
-    EXPECT_EQ(ReadInputIn(dir, c.text)->FLAT, c.flat);
+    EXPECT_EQ(ReadInputIn(dir, c.text)->params().FLAT, c.flat);
   }
 }
 
@@ -206,7 +206,7 @@ TEST(ReadInput, OutputFolderAndHistogramName) {
   TempDir dir;
   auto sim = ReadInputIn(dir, "HSTFile[ run1 ]", "runs/test.in");
   EXPECT_STREQ(sim->outputDirectory, "Dtest.in");
-  EXPECT_STREQ(sim->HSTFile, "run1");
+  EXPECT_STREQ(sim->params().HSTFile, "run1");
   const std::string report = test::ReadFile(dir.File("Dtest.in/Parameters.out"));
   EXPECT_NE(report.find("                 HSTFile[ =          run1 \n"), std::string::npos);
 }

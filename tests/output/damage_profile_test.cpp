@@ -22,7 +22,7 @@ using test::TempDir;
 // Kinchin-Pease 0.8, amorphization at 0.05 atoms/A^3.
 DamageProfile Level2Profile() {
   DamageProfile d;
-  d.Begin(100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, "", 1e5, 1.0);
+  d.Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
   d.cteB = 0.5;
   d.cteC = 0.7;
   d.cteD = 1.0;
@@ -67,7 +67,7 @@ TEST(DamageProfile, EnergyRulesOfTheLevels) {
   };
   for (const Case& c : cases) {
     DamageProfile d;
-    d.Begin(100.0, c.level, 0.06, 0.8, 0.05, 0.15, 15.0, true, "", 1e5, 1.0);
+    d.Begin(DamageModel{100.0, c.level, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
     d.Add(0.05, c.energy, c.kind, c.weight, 300.0);
     EXPECT_NEAR(d.displacedTotal, c.expectedN, 1e-7 * c.expectedN) << c.level << c.kind << c.energy;
   }
@@ -128,7 +128,7 @@ TEST(DamageProfile, EventsNeverWriteTheFileAndASavedProfileReadsBack) {
   next.binWidth = 0.5;
   const std::string name = dir.File("Amorph1D.dat") + " ";
   testing::internal::CaptureStdout();
-  next.Begin(100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, name.c_str(), 1e5, 1.0);
+  next.Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, name.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
             "# Reading (" + dir.File("Amorph1D.dat") + ")\n");
   EXPECT_FLOAT_EQ(next.defects.mAncho, 0.1f);
@@ -178,12 +178,12 @@ using DamageDeathTest = testing::Test;
 TEST(DamageDeathTest, RefusedParametersAndFiles) {
   TempDir dir;
   DamageProfile d;
-  EXPECT_EXIT(d.Begin(100, 2, 0.06, 0.8, 0.05, 0.15, 0.0, true, "", 1e5, 1.0),
+  EXPECT_EXIT(d.Begin(DamageModel{100, 2, 0.06, 0.8, 0.05, 0.15, 0.0, 1e5, 1.0}, true, ""),
               testing::ExitedWithCode(kBadDamageParameterStatus & 0xFF), "DisplacementEnergy");
-  EXPECT_EXIT(d.Begin(100, 2, 0.06, 0.8, 0.0, 0.15, 15.0, true, "", 1e5, 1.0),
+  EXPECT_EXIT(d.Begin(DamageModel{100, 2, 0.06, 0.8, 0.0, 0.15, 15.0, 1e5, 1.0}, true, ""),
               testing::ExitedWithCode(kBadDamageParameterStatus & 0xFF), "AmorphizationDensity");
   const std::string missing = dir.File("none.dat") + " ";
-  EXPECT_EXIT(d.Begin(100, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, missing.c_str(), 1e5, 1.0),
+  EXPECT_EXIT(d.Begin(DamageModel{100, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, missing.c_str()),
               testing::ExitedWithCode(300 & 0xFF), "# I can't open \\(.*none.dat\\)\n");
 
   std::ostringstream good;
@@ -203,7 +203,7 @@ TEST(DamageDeathTest, RefusedParametersAndFiles) {
   for (int i = 0; i < 3; ++i) {
     dir.Write(names[i], cases[i].content);
     const std::string name = dir.File(names[i]);
-    EXPECT_EXIT(d.Begin(100, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, name.c_str(), 1e5, 1.0),
+    EXPECT_EXIT(d.Begin(DamageModel{100, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, name.c_str()),
                 testing::ExitedWithCode(300 & 0xFF), cases[i].pattern);
   }
 

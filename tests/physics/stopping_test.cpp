@@ -218,6 +218,9 @@ TEST_F(StoppingTest, ModelsAreChosenByName) {
     testing::internal::CaptureStdout();
     models = SelectElectronicModels(stopping, ionization, 1);
     const std::string out = testing::internal::GetCapturedStdout();
+    // The names without the reader's final blank.
+    stopping[std::strlen(stopping) - 1] = '\0';
+    ionization[std::strlen(ionization) - 1] = '\0';
     EXPECT_EQ(models.stopping, c.s) << c.stopping;
     EXPECT_EQ(models.ionization, c.i) << c.ionization;
     EXPECT_NE(out.find(" Using " + std::string(stopping) + " for stopping. " + StoppingModels[c.s].description),

@@ -46,9 +46,9 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   EXPECT_TRUE(std::regex_search(end, std::regex("Next parameter is valid only if RareEvent is deactivated\n\n"
                                                 "Sigma_0 = [0-9.e+-]+ cm\\^2\n\n")))
       << end;
-  EXPECT_GT(sim->Sigma_0, 0.0);
+  EXPECT_GT(sim->tallies.sigma0, 0.0);
   char expected[64];
-  std::snprintf(expected, sizeof(expected), "1000 %g\n", sim->Sigma_0);
+  std::snprintf(expected, sizeof(expected), "1000 %g\n", sim->tallies.sigma0);
   EXPECT_EQ(ReadFile(dir_.File("CrossSectionMartin_vs_Energy")), expected);
   // The end adds the thresholds once more, at the batch number after the last.
   const std::string depths = ReadFile(out.FilePath("RE_Depths.01"));

@@ -92,7 +92,6 @@ TEST_F(IonLoop, GaussianSpreadTakesItsSigmaFromThePercentage) {
   Start(std::string(kSiliconTarget) + "ENERGY 2000\nEnergySpread 2\nEnergyPercentage 5\nMaxDepth -10\n");
   Sample e;
   for (const Atom& a : Records(4000)) e.Add(a.Energy);
-  EXPECT_EQ(sim->EnergySigma, 100.0);
   EXPECT_NEAR(e.Mean(), 2000.0, 4 * 100.0 / std::sqrt(4000.0));
   // The standard error of a Gaussian sample's deviation is sigma / sqrt(2 n).
   EXPECT_NEAR(e.Sd(), 100.0, 4 * 100.0 / std::sqrt(2.0 * 4000));
@@ -131,7 +130,7 @@ TEST_F(IonLoop, LevelTwoRecordsRecoilsAfterTheIon) {
 TEST_F(IonLoop, SplitBranchesKeepTheWeightOfTheirIon) {
   Start(std::string(kSiliconTarget) +
         "ENERGY 3000\nRareEvent 2\nREThreshold 0\nREInterval 20\npE 0.3\npX 0.3\nNumberOfImplants 100\n");
-  ASSERT_EQ(gHist[1].zones, 6);
+  ASSERT_EQ(sim->tallies.hist[1].zones, 6);
   const double W = sim->effectiveWeight;
   int splitIons = 0;
   std::map<int, int> byIndex;

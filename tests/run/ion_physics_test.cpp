@@ -59,7 +59,7 @@ TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
   testing::internal::CaptureStdout();
   BeginInProcess(*sim, 1);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(sim->RareEvent, 0);
+  ASSERT_EQ(sim->rareEvent, 0);
   Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W, sim->model.frame); });
 
   // No weight is made or lost: every ion ends with the weight it started with.

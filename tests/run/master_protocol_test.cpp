@@ -92,15 +92,15 @@ class ScriptedWorkers : public LoopbackTransport::Players {
       Hist got[11];
       UnpackSplitDepths(payload, got);
       for (int s = 1; s <= 10; ++s) {
-        EXPECT_EQ(got[s].zones, gHist[s].zones);
-        EXPECT_EQ(0, std::memcmp(got[s].zoneDepth, gHist[s].zoneDepth, sizeof(got[s].zoneDepth)));
+        EXPECT_EQ(got[s].zones, sim_.tallies.hist[s].zones);
+        EXPECT_EQ(0, std::memcmp(got[s].zoneDepth, sim_.tallies.hist[s].zoneDepth, sizeof(got[s].zoneDepth)));
       }
       replies_.push_back({id, tag});
     } else if (tag == TAG_DAMAGE_PROFILE) {
       VarHst got;
       UnpackVarHst(payload, got);
-      EXPECT_EQ(0, std::memcmp(got.data, gDamage.defects.data, sizeof(got.data)));
-      EXPECT_EQ(got.mMax, gDamage.defects.mMax);
+      EXPECT_EQ(0, std::memcmp(got.data, sim_.tallies.damage.defects.data, sizeof(got.data)));
+      EXPECT_EQ(got.mMax, sim_.tallies.damage.defects.mMax);
       replies_.push_back({id, tag});
       w.busy = false;
     } else {
@@ -166,10 +166,10 @@ class ScriptedWorkers : public LoopbackTransport::Players {
   }
   void PostDamage(LoopbackTransport& farm, PeerId id) {
     BatchIncrements added;
-    added.damage = gDamage.defects;
+    added.damage = sim_.tallies.damage.defects;
     added.damage.Fill(0.0f);
     added.damage.data[0] = 1e-5f;  // defects per cubic angstrom, below saturation
-    PackDamageBatch(farm.Post(id, TAG_DAMAGE_BATCH), gDamage, added);
+    PackDamageBatch(farm.Post(id, TAG_DAMAGE_BATCH), sim_.tallies.damage, added);
   }
   void PostWhole(LoopbackTransport& farm, PeerId id) {
     PostResults(farm, id, kMergedDepth);

@@ -146,7 +146,7 @@ TEST(Messages, SeedsAndVarHst) {
 TEST(Messages, DamageBatchCarriesTheWorkersIncrements) {
   DamageProfile worker, master;
   for (DamageProfile* d : {&worker, &master}) {
-    d->Begin(100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, true, "", 1e5, 1.0);
+    d->Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
     d->cteD = 1e10;  // no annealing
     d->defects.data[4] = 0.01f;
   }

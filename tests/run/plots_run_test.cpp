@@ -54,8 +54,8 @@ TEST_F(HeadlessRun, PlotsAtOutputPointsAndMapsAtTheEnd) {
   EXPECT_TRUE(std::filesystem::exists(sim->outputFolder.FilePath("Ion.01.histo3D.dat")));
   // One line per virtual ion between two lines of head and two of foot.
   const std::string coordinates = ReadFile(sim->outputFolder.FilePath("Ion.01.coordinates.dat"));
-  EXPECT_EQ(LineCount(coordinates), gHist[1].VirtualIons() + 4);
-  EXPECT_EQ(static_cast<int>(gHisto3D[1].points.size()), gHist[1].VirtualIons());
+  EXPECT_EQ(LineCount(coordinates), sim->tallies.hist[1].VirtualIons() + 4);
+  EXPECT_EQ(static_cast<int>(sim->tallies.maps[1].points.size()), sim->tallies.hist[1].VirtualIons());
 }
 
 class PlotOnlyMode : public testing::Test {

@@ -42,7 +42,7 @@ class ScriptedMaster : public LoopbackTransport::Players {
       if (repliesSent_ > 0) {
         // The master's split depths of the last reply, every entry.
         for (int s = 1; s <= 10; ++s)
-          for (int i = gHist[s].zones; i < kMaxZones; ++i) EXPECT_EQ(gHist[s].zoneDepth[i], UnusedThreshold(s, i));
+          for (int i = sim->tallies.hist[s].zones; i < kMaxZones; ++i) EXPECT_EQ(sim->tallies.hist[s].zoneDepth[i], UnusedThreshold(s, i));
       }
     } else if (tag == TAG_DAMAGE_BATCH) {
       DamageProfile carried;
@@ -79,28 +79,29 @@ class ScriptedMaster : public LoopbackTransport::Players {
   }
 
   std::vector<int> tags_;
+  const Simulation* sim = nullptr;  // the worker's run, whose tallies the replies copy
 
  private:
   // Sent, the worker starts its next ion with every bin of the carried
   // fraction at 1 and of the carried defects at 0.
-  static void ExpectCarriedProfilesReset() {
+  void ExpectCarriedProfilesReset() const {
     for (int k = 0; k < VarHst::kBins; ++k) {
-      EXPECT_EQ(gDamage.carriedFraction.data[k], 1.0f);
-      EXPECT_EQ(gDamage.carriedDefects.data[k], 0.0f);
+      EXPECT_EQ(sim->tallies.damage.carriedFraction.data[k], 1.0f);
+      EXPECT_EQ(sim->tallies.damage.carriedDefects.data[k], 0.0f);
     }
   }
 
   void Reply(LoopbackTransport& farm) {
     Hist thresholds[11];
     for (int s = 1; s <= 10; ++s) {
-      thresholds[s].zones = gHist[s].zones;
-      std::copy(gHist[s].zoneDepth, gHist[s].zoneDepth + kMaxZones, thresholds[s].zoneDepth);
-      for (int i = gHist[s].zones; i < kMaxZones; ++i) thresholds[s].zoneDepth[i] = UnusedThreshold(s, i);
-      thresholds[s].maxDepth = gHist[s].maxDepth;
-      thresholds[s].minDepth = gHist[s].minDepth;
+      thresholds[s].zones = sim->tallies.hist[s].zones;
+      std::copy(sim->tallies.hist[s].zoneDepth, sim->tallies.hist[s].zoneDepth + kMaxZones, thresholds[s].zoneDepth);
+      for (int i = sim->tallies.hist[s].zones; i < kMaxZones; ++i) thresholds[s].zoneDepth[i] = UnusedThreshold(s, i);
+      thresholds[s].maxDepth = sim->tallies.hist[s].maxDepth;
+      thresholds[s].minDepth = sim->tallies.hist[s].minDepth;
     }
     PackSplitDepths(farm.Post(kMaster, TAG_SPLIT_DEPTHS), thresholds);
-    PackVarHst(farm.Post(kMaster, TAG_DAMAGE_PROFILE), gDamage.defects);
+    PackVarHst(farm.Post(kMaster, TAG_DAMAGE_PROFILE), sim->tallies.damage.defects);
     ++repliesSent_;
   }
 
@@ -124,6 +125,7 @@ TEST(WorkerProtocol, BatchesRepliesStopNextSimulationAndEndWithTheMaster) {
 
   static Simulation sim;
   ScriptedMaster master;
+  master.sim = &sim;
   LoopbackTransport farm(master, LoopbackTransport::WORKER);
   char program[] = "morvex";
   char input[] = "in.txt";
@@ -140,7 +142,7 @@ TEST(WorkerProtocol, BatchesRepliesStopNextSimulationAndEndWithTheMaster) {
   std::vector<int> expected;
   for (int batch = 0; batch < 4; ++batch) expected.insert(expected.end(), {TAG_RESULTS, TAG_DAMAGE_BATCH});
   EXPECT_EQ(master.tags_, expected);
-  EXPECT_EQ(sim.NumberOfImplants, 7u);  // the second simulation's
+  EXPECT_EQ(sim.numberOfImplants, 7u);  // the second simulation's
   EXPECT_NE(err.find("# Worker w2: its master w1 has ended, so the worker ends too.\n"), std::string::npos) << err;
   EXPECT_TRUE(farm.Finished());
 }

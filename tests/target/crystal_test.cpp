@@ -42,13 +42,13 @@ PartnerSearch Search(RanmarState& rng, double zFront, double zBack) {
 // reach of the working set, searchRadius the interaction cylinder.
 Crystal Diamond(double buildRadius = 2.7155, double searchRadius = 2.7155, int second = 1, double fraction = 1.0,
                 double simultaneous = 0.5) {
-  Crystal c(1.5, buildRadius, Vector(kA, kA, kA), 0.1 + kLatticeTolerance, simultaneous);
+  Crystal c(1.5, buildRadius, Vector(kA, kA, kA), 0.1 + kLengthTolerance, simultaneous);
   c.MakeIt1(0, 0, 0, FACE_CENTERED, 1, second, fraction);
   c.MakeIt1(0.25, 0.25, 0.25, FACE_CENTERED, 1, second, fraction);
   c.MakeCell(kA, kA, kA, 90, 90, 90);
   c.MakeNeighbors(0, 0, 0);
   c.MakeNeighbors(0.25, 0.25, 0.25);
-  c.SetParameters(1.5, searchRadius, kA, kA, kA, 0.1 + kLatticeTolerance, simultaneous);
+  c.SetParameters(1.5, searchRadius, kA, kA, kA, 0.1 + kLengthTolerance, simultaneous);
   return c;
 }
 
@@ -216,7 +216,7 @@ TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   // From 1 A before the atom at the origin, the near list holds the origin atom
   // displaced (its first entry: the working set is sorted by distance).
   for (int n = 0; n < 20000; ++n) {
-    Atom a = Mover(Vector(-1.0, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+    Atom a = Mover(Vector(-1.0, 0, 0), UnitX, 0.1 + kLengthTolerance);
     double b2;
     c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
@@ -244,7 +244,7 @@ TEST(FindPartnersTest, FillsNearAtomsWithAbsolutePositions) {
   List<Vector> near;
   near.Add(Vector(9, 9, 9));  // emptied by the search
   const Vector shift(100.0, 50.0, -20.0);  // absolute position of the crystal origin
-  Atom a = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+  Atom a = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLengthTolerance);
   a.Abs = a.Position + shift;
   double b2;
   c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
@@ -265,7 +265,7 @@ struct SearchOutcome {
 // it; without partners, the closest miss ahead.
 SearchOutcome EagerSearch(const Crystal& c, const Atom& a, RanmarState& rng) {
   const double amplitude = thermal.amplitude[1];
-  const double oldGhi = a.Ghi + kLatticeTolerance;
+  const double oldGhi = a.Ghi + kLengthTolerance;
   const double radius2 = c.InteractionRadius * c.InteractionRadius;
   std::vector<double> p, bb;
   SearchOutcome out;
@@ -333,11 +333,11 @@ TEST(FindPartnersTest, SameOutcomesAsDisplacingEveryAtom) {
       start = Vector(0, 0, 3 * kA / 8) + 0.4 * start;
       dir = Vector(1 + 0.1 * Uniform(paths), 1 + 0.1 * Uniform(paths), 0.1 * Uniform(paths) - 0.05);
     }
-    Atom a = Mover(start, dir, 0.1 + kLatticeTolerance);
+    Atom a = Mover(start, dir, 0.1 + kLengthTolerance);
     double b2;
     const int found = c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
-    const SearchOutcome e = EagerSearch(c, Mover(start, dir, 0.1 + kLatticeTolerance), eager);
+    const SearchOutcome e = EagerSearch(c, Mover(start, dir, 0.1 + kLengthTolerance), eager);
     lazyValues[0].push_back(found);
     lazyValues[1].push_back(near.NumberOfElements());
     (found > 0 ? lazyValues[2] : lazyValues[3]).push_back(found > 0 ? b2 : a.Ghi);
@@ -371,7 +371,7 @@ TEST(FindPartnersTest, AfterATurnOrANewTemperatureAsAFreshCrystal) {
     List<Atom> partners;
     List<Vector> near;
     double b2;
-    Atom warmUp = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+    Atom warmUp = Mover(Vector(-0.5, 0, 0), UnitX, 0.1 + kLengthTolerance);
     used.FindPartners(partners, warmUp, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
     if (k.turn) {
@@ -386,7 +386,7 @@ TEST(FindPartnersTest, AfterATurnOrANewTemperatureAsAFreshCrystal) {
       const Vector start(Uniform(paths) - 0.5, Uniform(paths) - 0.5, Uniform(paths) - 0.5);
       const Vector dir(Uniform(paths) - 0.5, Uniform(paths) - 0.5, Uniform(paths) - 0.5);
       freshRng = rng;
-      Atom a = Mover(start, dir, 0.1 + kLatticeTolerance), b = a;
+      Atom a = Mover(start, dir, 0.1 + kLengthTolerance), b = a;
       List<Atom> freshPartners;
       List<Vector> freshNear;
       double freshB2;
@@ -410,7 +410,7 @@ TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
   List<Vector> near;
   std::vector<double> first;
   for (int n = 0; n < 4000; ++n) {
-    Atom a = Mover(Vector(-1.0, 0.1, 0.05), UnitX, 0.1 + kLatticeTolerance);
+    Atom a = Mover(Vector(-1.0, 0.1, 0.05), UnitX, 0.1 + kLengthTolerance);
     double b2;
     c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     for (const Atom& p : partners) first.push_back(p.Element == 1 ? 1.0 : 0.0);
@@ -422,11 +422,11 @@ TEST(FindPartnersTest, SharedSiteYieldsTheFirstSpeciesWithItsFraction) {
 
 // A cubic lattice of 3 A without vibrations: atoms along the path at exactly known distances.
 Crystal Cubic(double radius, double simultaneous) {
-  Crystal c(1.5, radius, Vector(3, 3, 3), 0.1 + kLatticeTolerance, simultaneous);
+  Crystal c(1.5, radius, Vector(3, 3, 3), 0.1 + kLengthTolerance, simultaneous);
   c.MakeIt1(0, 0, 0, PRIMITIVE, 1, 1, 1.0);
   c.MakeCell(3, 3, 3, 90, 90, 90);
   c.MakeNeighbors(0, 0, 0);
-  c.SetParameters(1.5, radius, 3, 3, 3, 0.1 + kLatticeTolerance, simultaneous);
+  c.SetParameters(1.5, radius, 3, 3, 3, 0.1 + kLengthTolerance, simultaneous);
   return c;
 }
 
@@ -448,12 +448,12 @@ TEST(FindPartnersTest, WindowOfSimultaneousPartners) {
   };
   for (const Case& k : cases) {
     Crystal c = Cubic(3.2, k.simultaneous);
-    double ghi = 0.1 + kLatticeTolerance;
+    double ghi = 0.1 + kLengthTolerance;
     if (k.atOldGhi) {
-      ghi = 1.0 - kLatticeTolerance;
-      while (ghi + kLatticeTolerance < 1.0) ghi = std::nextafter(ghi, 2.0);
-      while (ghi + kLatticeTolerance > 1.0) ghi = std::nextafter(ghi, 0.0);
-      ASSERT_EQ(ghi + kLatticeTolerance, 1.0);
+      ghi = 1.0 - kLengthTolerance;
+      while (ghi + kLengthTolerance < 1.0) ghi = std::nextafter(ghi, 2.0);
+      while (ghi + kLengthTolerance > 1.0) ghi = std::nextafter(ghi, 0.0);
+      ASSERT_EQ(ghi + kLengthTolerance, 1.0);
     }
     Atom a = Mover(Vector(-1, 0, 0), UnitX, ghi);
     RanmarState rng;
@@ -482,21 +482,21 @@ TEST(FindPartnersTest, MissesAdvanceGhiAndSurfacesExcludeAtoms) {
   double b2;
   // Off the atom rows by 1.5 A in y and z: nothing inside 1 A; the closest miss
   // (b^2 = 4.5) lies 1 A ahead.
-  Atom a = Mover(Vector(-1, 1.5, 1.5), UnitX, 0.1 + kLatticeTolerance);
+  Atom a = Mover(Vector(-1, 1.5, 1.5), UnitX, 0.1 + kLengthTolerance);
   EXPECT_EQ(c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near), 0);
   EXPECT_DOUBLE_EQ(b2, 4.5);
   EXPECT_DOUBLE_EQ(a.Ghi, 1.0);
   EXPECT_EQ(c.Current.Element, 1);
 
   // Everything behind: Ghi falls back to the limit and Current is the null atom.
-  Atom behind = Mover(Vector(100, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+  Atom behind = Mover(Vector(100, 0, 0), UnitX, 0.1 + kLengthTolerance);
   EXPECT_EQ(c.FindPartners(partners, behind, b2, Search(rng, -kFarAway, kFarAway), near), 0);
   EXPECT_EQ(behind.Ghi, c.GhiLimit);
   EXPECT_EQ(c.Current.Element, 0);
   EXPECT_EQ(c.Current.Position, NullVector);
 
   // Atoms beyond the back surface are no partners.
-  Atom ahead = Mover(Vector(-1, 0, 0), UnitX, 0.1 + kLatticeTolerance);
+  Atom ahead = Mover(Vector(-1, 0, 0), UnitX, 0.1 + kLengthTolerance);
   EXPECT_EQ(c.FindPartners(partners, ahead, b2, Search(rng, -kFarAway, 2.5), near), 1);
   partners.Clear();
   EXPECT_EQ(c.FindPartners(partners, ahead, b2, Search(rng, -kFarAway, -0.5), near), 0);
@@ -515,7 +515,7 @@ TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
   // 2.0366 A from the four nearest rows.
   const Vector centre(0, 0, 3 * kA / 8);
   double smallest = kFarAway;
-  Atom a = Mover(centre, d, 0.1 + kLatticeTolerance);
+  Atom a = Mover(centre, d, 0.1 + kLengthTolerance);
   int steps = 0;
   // Walk along the path by misses for 3.3 repeat distances of the <110> rows (a / sqrt 2).
   while (a.Ghi < 3.3 * kA / std::sqrt(2.0) && steps < 1000) {
@@ -528,7 +528,7 @@ TEST(FindPartnersTest, ChannelAlong110IsFreeOfPartners) {
   EXPECT_NEAR(std::sqrt(smallest), 3 * kA / 8, 0.3);  // the rows, shaken by 0.065 A vibrations
 
   // Along an atom row the same path meets partners at once.
-  Atom row = Mover(Vector(0.3, 0.3, 0), d, 0.1 + kLatticeTolerance);
+  Atom row = Mover(Vector(0.3, 0.3, 0), d, 0.1 + kLengthTolerance);
   double b2;
   EXPECT_GT(c.FindPartners(partners, row, b2, Search(rng, -kFarAway, kFarAway), near), 0);
 }
@@ -542,7 +542,7 @@ TEST(FindPartnersTest, RandomPathsMeetAtomsAtTheMeanSpacing) {
   List<Atom> partners;
   List<Vector> near;
   std::vector<double> counts;
-  const double start = 0.1 + kLatticeTolerance;
+  const double start = 0.1 + kLengthTolerance;
   for (int n = 0; n < 4000; ++n) {
     // A start point uniform over the cell and a direction uniform over the sphere.
     const Vector r((Uniform(rng) - 0.5) * kA, (Uniform(rng) - 0.5) * kA, (Uniform(rng) - 0.5) * kA);

@@ -54,7 +54,7 @@ LayerGeometry Geometry() {
   LayerGeometry g;
   g.cellRange = 1.5;
   g.interactionRadius = 2.7155;
-  g.ghiLimit = 0.1 + kLatticeTolerance;
+  g.ghiLimit = 0.1 + kLengthTolerance;
   g.simultaneousDistance = 0.5;
   return g;
 }
