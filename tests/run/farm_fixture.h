@@ -36,12 +36,13 @@ bool WaitFor(Condition condition, std::chrono::milliseconds limit) {
   }
 }
 
-// Live (not zombie) processes of the program whose working folder is `dir`:
-// the master and its workers, which work in the master's folder.
-inline std::vector<pid_t> ProgramProcesses(const std::string& dir) {
+// Live (not zombie) processes of `binary` (the farm's program unless named)
+// whose working folder is `dir`: the master and its workers, which work in
+// the master's folder.
+inline std::vector<pid_t> ProgramProcesses(const std::string& dir, const std::string& binary = MORVEX_BINARY) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  const fs::path program = fs::canonical(MORVEX_BINARY, ec);
+  const fs::path program = fs::canonical(binary, ec);
   const fs::path folder = fs::canonical(dir, ec);
   std::vector<pid_t> pids;
   for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {

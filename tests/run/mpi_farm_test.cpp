@@ -28,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::CommandResult;
 using test::Farm;
+using test::ProgramProcesses;
 using test::ReadFile;
 using test::RunCommand;
 using test::TempDir;
@@ -83,21 +84,12 @@ struct Rank {
 };
 
 std::vector<Rank> MpiRanksIn(const std::string& dir) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path program = fs::canonical(kMpiBinary, ec), folder = fs::canonical(dir, ec);
   std::vector<Rank> ranks;
-  for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
-    if (fs::read_symlink(e.path() / "exe", ec) != program || ec) continue;
-    if (fs::read_symlink(e.path() / "cwd", ec) != folder || ec) continue;
-    std::ifstream stat(e.path() / "stat");
-    std::string line;
-    std::getline(stat, line);
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z') continue;
-    Rank r{static_cast<pid_t>(std::stol(e.path().filename().string())), -1};
+  if (kMpiBinary == nullptr) return ranks;
+  for (pid_t pid : ProgramProcesses(dir, kMpiBinary)) {
+    Rank r{pid, -1};
     // Open MPI names each process's rank in its environment.
-    std::ifstream environ(e.path() / "environ");
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
     for (std::string entry; std::getline(environ, entry, '\0');)
       if (entry.rfind("OMPI_COMM_WORLD_RANK=", 0) == 0) r.rank = std::stoi(entry.substr(21));
     ranks.push_back(r);
