@@ -29,7 +29,9 @@ TEST(TablesProgram, PreparesEveryPairOnceAndFindsThemAfterwards) {
   // The layer's electron density table (./Tables/EDT_Si): a small uniform one, read and stored in binary.
   std::filesystem::create_directory(dir.File("Tables"));
   dir.Write("Tables/EDT_Si", "uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n");
-  const std::string command = "TABLES3DDIR=" + dir.Path() + "/T/ '" + program + "' bsi.in";
+  // Both folders named: a test run before this one in the same process may have set them.
+  const std::string command =
+      "TABLES3DDIR=" + dir.Path() + "/T/ EDTDIR=" + dir.Path() + "/Tables/ '" + program + "' bsi.in";
 
   const test::CommandResult first = test::RunCommand(command, dir.Path());
   ASSERT_EQ(first.status, 0) << first.err;
