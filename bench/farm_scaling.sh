@@ -10,14 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ions=${1:-2000}
 per_batch=${2:-1}
 morvex=${3:-$root/build/morvex}
-. "$root/tools/env.sh"
-work=$(mktemp -d)
-trap 'PVM_TMP=$work/pvm sh -c "echo halt | pvm" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-mkdir -p "$work/pvm" "$work/Tables" "$work/cache"
-# A uniform electron density spares building the real one; the cost of a
-# step is the same.
-printf 'uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n' > "$work/Tables/EDT_Si"
-export PVM_TMP=$work/pvm TABLES3DDIR=$work/cache/ EDTDIR=$work/Tables/
+. "$root/bench/farm_work_folder.sh"
 
 run() {  # workers ions -> wall seconds
   echo "$(hostname) $1" > "$work/load"

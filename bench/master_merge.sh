@@ -13,13 +13,8 @@ large=${2:-100000}
 interval=${3:-100}
 per_batch=${4:-1}
 morvex=${5:-$root/build/morvex}
-. "$root/tools/env.sh"
-work=$(mktemp -d)
-trap 'PVM_TMP=$work/pvm sh -c "echo halt | pvm" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-mkdir -p "$work/pvm" "$work/Tables" "$work/cache"
-printf 'uniform density\n\n5.431 2 5.431 2 5.431 2\n0.2 0.2 0.2 0.2 0.2 0.2 0.2 0.2\n' > "$work/Tables/EDT_Si"
+. "$root/bench/farm_work_folder.sh"
 echo "$(hostname) 2" > "$work/load"
-export PVM_TMP=$work/pvm TABLES3DDIR=$work/cache/ EDTDIR=$work/Tables/
 
 run() {  # ions -> "seconds peak_kB cpu_seconds"
   sed "s/IONS/$1/" > "$work/in.txt" <<INPUT

@@ -10,16 +10,7 @@
 namespace morvex {
 namespace {
 
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InFolder() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
+using test::InFolder;
 
 TEST(TotalTime, AppendsOneLinePerRun) {
   test::TempDir dir;

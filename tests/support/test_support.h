@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders and running the program.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace morvex::test {
@@ -18,6 +19,20 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Makes `dir` the current folder for its lifetime, then restores the one before.
+class InFolder {
+ public:
+  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir);
+  }
+  ~InFolder() { std::filesystem::current_path(old_); }
+  InFolder(const InFolder&) = delete;
+  InFolder& operator=(const InFolder&) = delete;
+
+ private:
+  std::filesystem::path old_;
 };
 
 std::string ReadFile(const std::string& path);

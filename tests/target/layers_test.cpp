@@ -71,17 +71,7 @@ CrystalSite Pure(int atom, double x, double y, double z) {
   return CrystalSite(Vector(x, y, z), atom, atom, 1.0, FACE_CENTERED, 15.0, 15.0);
 }
 
-// Runs in a fresh current directory, restored afterwards.
-class InFolder {
- public:
-  explicit InFolder(const std::string& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~InFolder() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
+using test::InFolder;
 
 TEST(LayersTest, DefaultSiliconLayerWithItsReport) {
   UseSpecies();
