@@ -148,7 +148,7 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
 void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
   CrystalFrame R;
   RandomRotation(random, R);
-  if (nearestBecomesCurrent) crystal.Current = crystal.Atoms.FindMin(Crystal::SiteDistance, atom.Position);
+  if (nearestBecomesCurrent) crystal.Current = crystal.NearestSite(atom.Position);
   atom.Position -= crystal.Current.Position;
   moving.Begin() = atom;
   double M[9];

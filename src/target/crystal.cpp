@@ -102,7 +102,7 @@ int Crystal::MakeIt1(double x, double y, double z, int type, int firstSpecies, i
       }
     }
   }
-  sites_.stale = true;
+  WorkingSetChanged();
   return Atoms.NumberOfElements();
 }
 
@@ -128,7 +128,7 @@ int Crystal::MakeCell(double a, double b, double c, double alpha, double beta, d
                            ZeroSmall(m[2][0] * p.x + m[2][1] * p.y + m[2][2] * p.z));
   }
   SiteCount = -1;
-  sites_.stale = true;
+  WorkingSetChanged();
   return Atoms.NumberOfElements();
 }
 
@@ -155,7 +155,7 @@ int Crystal::SetParameters(double cellRange, double interactionRadius, double a,
                            double ghiLimit, double simultaneousDistance) {
   StoreParameters(cellRange, interactionRadius, Vector(a, b, c), ghiLimit, simultaneousDistance);
   Atoms.CopyFrom(Neighbours[0]);
-  sites_.stale = true;
+  WorkingSetChanged();
   return 1;
 }
 
@@ -170,7 +170,7 @@ int Crystal::ShowToXMol(const char* path, const List<Species>& speciesList, cons
   int written = 0;
   for (const LatticeAtom& atom : Atoms) {
     const char* symbol = atom.Element >= 1 && atom.Element <= species ? speciesList.Goto(atom.Element).SymbolText() : "X";
-    const Vector p = FrameComponents(frame, atom.Position);
+    const Vector p = FrameComponents(frame, SitePosition(written));
     std::fprintf(f, "%s %#10.6g %#10.6g %#10.6g\n", symbol, p.x, p.y, p.z);
     ++written;
   }
@@ -181,34 +181,90 @@ int Crystal::ShowToXMol(const char* path, const List<Species>& speciesList, cons
 int Crystal::Orient(const double M[9]) {
   RequireAtoms(Atoms);
   RequireAtoms(Neighbours[0]);
-  int n = 0;
-  auto reference = Neighbours[0].begin();
-  // The bounds do not depend on the orientation: only the positions are stored again.
-  const bool positionsOnly = SitesSized();
-  for (LatticeAtom& atom : Atoms) {
-    const Vector& p = reference->Position;
-    atom.Position = Vector(M[0] * p.x + M[1] * p.y + M[2] * p.z, M[3] * p.x + M[4] * p.y + M[5] * p.z,
-                           M[6] * p.x + M[7] * p.y + M[8] * p.z);
-    if (positionsOnly) StoreSitePosition(n, atom.Position);
-    ++reference;
-    ++n;
+  UpdateLayout();
+  SiteArrays& t = sites_;
+  const size_t n = t.sites.size();
+  const double* const rx = t.refX.data();
+  const double* const ry = t.refY.data();
+  const double* const rz = t.refZ.data();
+  double* const x = t.x.data();
+  double* const y = t.y.data();
+  double* const z = t.z.data();
+#if defined(__SSE2__)
+  // Two sites at a time over the padded arrays (the padding stays at the origin).
+  __m128d m[9];
+  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_pd(M[k]);
+  for (size_t i = 0; i < n; i += 2) {
+    const __m128d px = _mm_loadu_pd(rx + i), py = _mm_loadu_pd(ry + i), pz = _mm_loadu_pd(rz + i);
+    _mm_storeu_pd(x + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[0], px), _mm_mul_pd(m[1], py)), _mm_mul_pd(m[2], pz)));
+    _mm_storeu_pd(y + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[3], px), _mm_mul_pd(m[4], py)), _mm_mul_pd(m[5], pz)));
+    _mm_storeu_pd(z + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[6], px), _mm_mul_pd(m[7], py)), _mm_mul_pd(m[8], pz)));
   }
-  if (!positionsOnly) sites_.stale = true;
-  return n;
+#else
+  for (size_t i = 0; i < n; ++i) {
+    const double px = rx[i], py = ry[i], pz = rz[i];
+    x[i] = M[0] * px + M[1] * py + M[2] * pz;
+    y[i] = M[3] * px + M[4] * py + M[5] * pz;
+    z[i] = M[6] * px + M[7] * py + M[8] * pz;
+  }
+#endif
+  return static_cast<int>(n);
 }
 
 void Crystal::ResetOrientation() {
   RequireAtoms(Atoms);
   RequireAtoms(Neighbours[0]);
-  auto reference = Neighbours[0].begin();
-  const bool positionsOnly = SitesSized();
-  int n = 0;
-  for (LatticeAtom& atom : Atoms) {
-    atom.Position = reference->Position;
-    if (positionsOnly) StoreSitePosition(n++, atom.Position);
-    ++reference;
+  UpdateLayout();
+  SiteArrays& t = sites_;
+  std::copy(t.refX.begin(), t.refX.end(), t.x.begin());
+  std::copy(t.refY.begin(), t.refY.end(), t.y.begin());
+  std::copy(t.refZ.begin(), t.refZ.end(), t.z.begin());
+}
+
+Vector Crystal::SitePosition(int i) {
+  UpdateLayout();
+  MORVEX_CHECK(i >= 0 && static_cast<size_t>(i) < sites_.sites.size(), "crystal.cpp");
+  return Vector(sites_.x[static_cast<size_t>(i)], sites_.y[static_cast<size_t>(i)], sites_.z[static_cast<size_t>(i)]);
+}
+
+LatticeAtom Crystal::NearestSite(const Vector& point) {
+  RequireAtoms(Atoms);
+  UpdateLayout();
+  SiteArrays& t = sites_;
+  const size_t n = t.sites.size();
+  const double* const x = t.x.data();
+  const double* const y = t.y.data();
+  const double* const z = t.z.data();
+  double* const distance2 = t.distance2.data();
+  double least = HUGE_VAL;
+#if defined(__SSE2__)
+  const __m128d Px = _mm_set1_pd(point.x), Py = _mm_set1_pd(point.y), Pz = _mm_set1_pd(point.z);
+  __m128d low = _mm_set1_pd(HUGE_VAL);
+  for (size_t i = 0; i + 1 < n; i += 2) {
+    const __m128d dx = _mm_sub_pd(_mm_loadu_pd(x + i), Px);
+    const __m128d dy = _mm_sub_pd(_mm_loadu_pd(y + i), Py);
+    const __m128d dz = _mm_sub_pd(_mm_loadu_pd(z + i), Pz);
+    const __m128d r2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
+    _mm_storeu_pd(distance2 + i, r2);
+    low = _mm_min_pd(low, r2);
   }
-  if (!positionsOnly) sites_.stale = true;
+  least = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
+  for (size_t i = n & ~size_t{1}; i < n; ++i) {
+#else
+  for (size_t i = 0; i < n; ++i) {
+#endif
+    const double dx = x[i] - point.x, dy = y[i] - point.y, dz = z[i] - point.z;
+    distance2[i] = dx * dx + dy * dy + dz * dz;
+    least = std::min(least, distance2[i]);
+  }
+  // Distances, not their squares, decide ties: the first site whose
+  // distance rounds to the least one wins.
+  const double nearest = std::sqrt(least);
+  const double tie = least * (1.0 + 1e-15);
+  for (size_t i = 0; i < n; ++i) {
+    if (distance2[i] <= tie && std::sqrt(distance2[i]) == nearest) return SiteAt(i);
+  }
+  return SiteAt(0);
 }
 
 namespace {
@@ -229,43 +285,70 @@ inline double AxisDisplacement(RanmarState& rng, double amplitude) {
   return (v & kSignBit) != 0 ? -g : g;
 }
 
-}  // namespace
+// A site's species and thermally displaced position (angstrom): the species
+// drawn for a shared site, then one draw per axis.
+struct Displacement {
+  int species;
+  Vector position;
+};
 
-LatticeAtom Crystal::Displaced(const LatticeAtom& site, RanmarState& rng, const double* amplitudes) {
+inline Displacement Displace(const LatticeAtom& site, const Vector& position, RanmarState& rng,
+                             const double* amplitudes) {
   // A pure site needs no draw for its species.
   int species = site.Element1;
   if (site.Fraction < 1.0 && site.Fraction <= Uniform(rng)) species = site.Element2;
   const double amplitude = amplitudes[species];
-  LatticeAtom displaced = site;
-  displaced.Element = static_cast<uint8_t>(species);
   const double gx = AxisDisplacement(rng, amplitude);
   const double gy = AxisDisplacement(rng, amplitude);
   const double gz = AxisDisplacement(rng, amplitude);
-  displaced.Position = site.Position + Vector(gx, gy, gz);
-  return displaced;
+  return {species, position + Vector(gx, gy, gz)};
+}
+
+inline LatticeAtom WithDisplacement(LatticeAtom site, const Displacement& d) {
+  site.Element = static_cast<uint8_t>(d.species);
+  site.Position = d.position;
+  return site;
+}
+
+}  // namespace
+
+void Crystal::UpdateLayout() {
+  SiteArrays& t = sites_;
+  const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
+  if (!t.layoutStale && t.sites.size() == n) return;
+  // An even length for the pairs of the vector test; the extra site is at
+  // the origin with negative squared reaches, so that it never matters.
+  const size_t padded = n + (n & 1);
+  t.sites.assign(Atoms.begin(), Atoms.end());
+  for (std::vector<double>* v : {&t.refX, &t.refY, &t.refZ, &t.x, &t.y, &t.z}) v->assign(padded, 0.0);
+  size_t i = 0;
+  for (const LatticeAtom& site : Atoms) {
+    t.refX[i] = t.x[i] = site.Position.x;
+    t.refY[i] = t.y[i] = site.Position.y;
+    t.refZ[i] = t.z[i] = site.Position.z;
+    ++i;
+  }
+  t.matters.assign((padded + 63) / 64, 0);
+  t.distance2.assign(padded, 0.0);
+  t.layoutStale = false;
+  t.boundsStale = true;
 }
 
 void Crystal::UpdateSiteBounds(const double* amplitudes) {
-  SiteBounds& t = sites_;
+  UpdateLayout();
+  SiteArrays& t = sites_;
   const double radius = std::sqrt(InteractionRadius2[1]);
-  const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
-  bool current = !t.stale && t.x.size() == n + (n & 1) && t.radius == radius;
+  bool current = !t.boundsStale && t.radius == radius;
   for (size_t k = 0; current && k < t.species.size(); ++k) {
     current = t.amplitude[t.species[k]] == amplitudes[t.species[k]];
   }
   if (current) return;
   t.species.clear();
-  // An even length for the pairs of the vector test; the extra site is at
-  // the origin with negative squared reaches, so that it never matters.
-  const size_t padded = n + (n & 1);
-  for (std::vector<double>* v : {&t.x, &t.y, &t.z, &t.bound}) v->assign(padded, 0.0);
+  const size_t padded = t.x.size();
+  t.bound.assign(padded, 0.0);
   for (std::vector<double>* v : {&t.near2, &t.reach2}) v->assign(padded, -1.0);
-  t.matters.assign(padded, 0);
-  size_t i = 0;
-  for (const LatticeAtom& site : Atoms) {
-    t.x[i] = site.Position.x;
-    t.y[i] = site.Position.y;
-    t.z[i] = site.Position.z;
+  for (size_t i = 0; i < t.sites.size(); ++i) {
+    const LatticeAtom& site = t.sites[i];
     for (const uint8_t e : {site.Element1, site.Element2}) {
       if (std::find(t.species.begin(), t.species.end(), e) != t.species.end()) continue;
       t.species.push_back(e);
@@ -275,10 +358,9 @@ void Crystal::UpdateSiteBounds(const double* amplitudes) {
     t.bound[i] = D;
     t.near2[i] = (kNearRadius + D) * (kNearRadius + D);
     t.reach2[i] = (radius + D) * (radius + D);
-    ++i;
   }
   t.radius = radius;
-  t.stale = false;
+  t.boundsStale = false;
 }
 
 int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
@@ -294,7 +376,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   double ghiMiss = kFar;  // path distance of the closest miss
   b2 = kFar;
   LatticeAtom miss;
-  int missIndex = -1;
+  int64_t missIndex = -1;
 
   RequireAtoms(Atoms);
   const double oldGhi = atom.Ghi + kLengthTolerance;
@@ -308,110 +390,124 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   // at most their bound, could come within kNearRadius of the atom or enter
   // the interaction cylinder ahead of it; no other site can be a partner or
   // a near atom, and each site's displacement is independent of the others.
-  // The test runs over the coordinates in arrays, without branches.
+  // The test runs over the coordinates in arrays, without branches, and
+  // leaves one bit per site that matters.
   UpdateSiteBounds(thermalAmplitude);
-  const int count = Atoms.NumberOfElements();
+  const SiteArrays& t = sites_;
+  const size_t count = t.x.size();
+  const double* const x = t.x.data();
+  const double* const y = t.y.data();
+  const double* const z = t.z.data();
+  uint64_t* const matters = sites_.matters.data();
   {
-    const double* const x = sites_.x.data();
-    const double* const y = sites_.y.data();
-    const double* const z = sites_.z.data();
-    const double* const bound = sites_.bound.data();
-    const double* const near2 = sites_.near2.data();
-    const double* const reach2 = sites_.reach2.data();
-    uint8_t* const matters = sites_.matters.data();
+    const double* const bound = t.bound.data();
+    const double* const near2 = t.near2.data();
+    const double* const reach2 = t.reach2.data();
 #if defined(__SSE2__)
     // Two sites at a time, with the operations of the scalar form in its order.
     const __m128d Rx = _mm_set1_pd(R.x), Ry = _mm_set1_pd(R.y), Rz = _mm_set1_pd(R.z);
     const __m128d dx = _mm_set1_pd(d.x), dy = _mm_set1_pd(d.y), dz = _mm_set1_pd(d.z);
     const __m128d ghi = _mm_set1_pd(oldGhi);
-    for (int i = 0; i < count; i += 2) {
-      const __m128d vx = _mm_sub_pd(_mm_loadu_pd(x + i), Rx);
-      const __m128d vy = _mm_sub_pd(_mm_loadu_pd(y + i), Ry);
-      const __m128d vz = _mm_sub_pd(_mm_loadu_pd(z + i), Rz);
-      const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, dx), _mm_mul_pd(vy, dy)), _mm_mul_pd(vz, dz));
-      const __m128d r02 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz));
-      const __m128d near = _mm_cmple_pd(r02, _mm_loadu_pd(near2 + i));
-      const __m128d ahead = _mm_cmpnle_pd(p0, _mm_sub_pd(ghi, _mm_loadu_pd(bound + i)));
-      const __m128d inside = _mm_cmplt_pd(_mm_sub_pd(r02, _mm_mul_pd(p0, p0)), _mm_loadu_pd(reach2 + i));
-      const int mask = _mm_movemask_pd(_mm_or_pd(near, _mm_and_pd(ahead, inside)));
-      matters[i] = static_cast<uint8_t>(mask & 1);
-      matters[i + 1] = static_cast<uint8_t>(mask >> 1);
+    for (size_t w = 0; w * 64 < count; ++w) {
+      uint64_t bits = 0;
+      const size_t end = std::min(count, w * 64 + 64);
+      for (size_t i = w * 64; i < end; i += 2) {
+        const __m128d vx = _mm_sub_pd(_mm_loadu_pd(x + i), Rx);
+        const __m128d vy = _mm_sub_pd(_mm_loadu_pd(y + i), Ry);
+        const __m128d vz = _mm_sub_pd(_mm_loadu_pd(z + i), Rz);
+        const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, dx), _mm_mul_pd(vy, dy)), _mm_mul_pd(vz, dz));
+        const __m128d r02 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz));
+        const __m128d near = _mm_cmple_pd(r02, _mm_loadu_pd(near2 + i));
+        const __m128d ahead = _mm_cmpnle_pd(p0, _mm_sub_pd(ghi, _mm_loadu_pd(bound + i)));
+        const __m128d inside = _mm_cmplt_pd(_mm_sub_pd(r02, _mm_mul_pd(p0, p0)), _mm_loadu_pd(reach2 + i));
+        const uint64_t mask = static_cast<uint64_t>(_mm_movemask_pd(_mm_or_pd(near, _mm_and_pd(ahead, inside))));
+        bits |= mask << (i - w * 64);
+      }
+      matters[w] = bits;
     }
 #else
-    for (int i = 0; i < count; ++i) {
-      const double vx = x[i] - R.x, vy = y[i] - R.y, vz = z[i] - R.z;
-      const double p0 = vx * d.x + vy * d.y + vz * d.z;
-      const double r02 = vx * vx + vy * vy + vz * vz;
-      matters[i] = static_cast<uint8_t>((r02 <= near2[i]) | (!(p0 <= oldGhi - bound[i]) & (r02 - p0 * p0 < reach2[i])));
+    for (size_t w = 0; w * 64 < count; ++w) {
+      uint64_t bits = 0;
+      const size_t end = std::min(count, w * 64 + 64);
+      for (size_t i = w * 64; i < end; ++i) {
+        const double vx = x[i] - R.x, vy = y[i] - R.y, vz = z[i] - R.z;
+        const double p0 = vx * d.x + vy * d.y + vz * d.z;
+        const double r02 = vx * vx + vy * vy + vz * vz;
+        const bool m = (r02 <= near2[i]) | (!(p0 <= oldGhi - bound[i]) & (r02 - p0 * p0 < reach2[i]));
+        bits |= static_cast<uint64_t>(m) << (i - w * 64);
+      }
+      matters[w] = bits;
     }
 #endif
   }
-  const uint8_t* const matters = sites_.matters.data();
+  const size_t words = (count + 63) / 64;
 
-  int index = -1;
-  for (const LatticeAtom& site : Atoms) {
-    ++index;
-    if (matters[index] == 0) continue;
-    const LatticeAtom displaced = Displaced(site, rng, thermalAmplitude);
-    const Vector& P = displaced.Position;
-    const int species = displaced.Element;
-    const Vector v = P - R;
-    const double r2 = v.Norm2();
-    if (std::sqrt(r2) <= kNearRadius) nearAtoms.Add(P + origin);
+  for (size_t w = 0; w < words; ++w) {
+    for (uint64_t bits = matters[w]; bits != 0; bits &= bits - 1) {
+      const size_t index = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
+      const LatticeAtom& site = t.sites[index];
+      const Vector at(x[index], y[index], z[index]);
+      const Displacement displaced = Displace(site, at, rng, thermalAmplitude);
+      const Vector& P = displaced.position;
+      const Vector v = P - R;
+      const double r2 = v.Norm2();
+      if (std::sqrt(r2) <= kNearRadius) nearAtoms.Add(P + origin);
 
-    const double p = Dot(v, d);
-    if (!(oldGhi < p && p <= window)) continue;
-    const double bb = r2 - p * p;
-    if (bb >= InteractionRadius2[1]) {
-      if (bb < b2) {
-        b2 = bb;
-        ghiMiss = p;
-        miss = displaced;
-        missIndex = index;
+      const double p = Dot(v, d);
+      if (!(oldGhi < p && p <= window)) continue;
+      const double bb = r2 - p * p;
+      if (bb >= InteractionRadius2[1]) {
+        if (bb < b2) {
+          b2 = bb;
+          ghiMiss = p;
+          miss = WithDisplacement(site, displaced);
+          missIndex = static_cast<int64_t>(index);
+        }
+        continue;
       }
-      continue;
+      const double depth = DepthOf(frame, P + origin);
+      if (depth < zFront || depth > zBack) continue;
+      if (p < dMin) {
+        window = p + SimultaneousDistance;
+        dMin = p;
+        b2First = bb;
+        Current = WithDisplacement(site, displaced);
+      }
+      Atom partner(site);
+      partner.Element = static_cast<uint8_t>(displaced.species);
+      partner.Position = P;
+      partner.Abs = NullVector;
+      partner.Org = at;
+      partners.Add(partner);
     }
-    const double depth = DepthOf(frame, P + origin);
-    if (depth < zFront || depth > zBack) continue;
-    if (p < dMin) {
-      window = p + SimultaneousDistance;
-      dMin = p;
-      b2First = bb;
-      Current = displaced;
-    }
-    Atom partner(site);
-    partner.Element = static_cast<uint8_t>(species);
-    partner.Position = P;
-    partner.Abs = NullVector;
-    partner.Org = site.Position;
-    partners.Add(partner);
   }
 
   if (partners.NumberOfElements() == 0) {
     // The closest miss ahead among the sites not drawn yet: only those whose
     // bound lets them come closer to the path than the best so far are drawn.
-    index = -1;
-    for (const LatticeAtom& site : Atoms) {
-      ++index;
-      if (matters[index] != 0) continue;
-      const Vector v0 = site.Position - R;
+    const size_t n = t.sites.size();
+    for (size_t index = 0; index < n; ++index) {
+      if ((matters[index / 64] >> (index % 64) & 1) != 0) continue;
+      const Vector at(x[index], y[index], z[index]);
+      const Vector v0 = at - R;
       const double p0 = Dot(v0, d);
       const double r02 = v0.Norm2();
-      const double D = sites_.bound[index];
+      const double D = t.bound[index];
       if (p0 <= oldGhi - D) continue;
       const double b0 = std::sqrt(std::max(0.0, r02 - p0 * p0)) - D;
       if (b0 > 0.0 && b0 * b0 > b2) continue;
-      const LatticeAtom displaced = Displaced(site, rng, thermalAmplitude);
-      const Vector v = displaced.Position - R;
+      const LatticeAtom& site = t.sites[index];
+      const Displacement displaced = Displace(site, at, rng, thermalAmplitude);
+      const Vector v = displaced.position - R;
       const double p = Dot(v, d);
       if (!(oldGhi < p)) continue;
       const double bb = v.Norm2() - p * p;
       if (bb < InteractionRadius2[1]) continue;
-      if (bb < b2 || (bb == b2 && index < missIndex)) {
+      if (bb < b2 || (bb == b2 && static_cast<int64_t>(index) < missIndex)) {
         b2 = bb;
         ghiMiss = p;
-        miss = displaced;
-        missIndex = index;
+        miss = WithDisplacement(site, displaced);
+        missIndex = static_cast<int64_t>(index);
       }
     }
     if (ghiMiss == kFar) ghiMiss = GhiLimit;

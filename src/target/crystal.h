@@ -64,9 +64,15 @@ class Crystal {
                     double ghiLimit, double simultaneousDistance);
   // Writes the atoms as an XYZ file in the laboratory frame; returns the atom count.
   int ShowToXMol(const char* path, const List<Species>& species, const CrystalFrame& frame);
-  // Working position = M (row by row) times the reference position; returns the atom count.
+  // Turns the working set: working position = M (row by row) times the
+  // reference position; returns the atom count.
   int Orient(const double M[9]);
   void ResetOrientation();
+  // Working (turned) position of the i-th atom of the working set, from 0.
+  Vector SitePosition(int i);
+  // The atom of the working set nearest to `point` (the first of equal
+  // distances), with its working position.
+  LatticeAtom NearestSite(const Vector& point);
 
   static double SiteDistance(const LatticeAtom& atom, const Vector& point) {
     return (atom.Position - point).Norm();
@@ -80,6 +86,8 @@ class Crystal {
   int FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
                    List<Vector>& nearAtoms);
 
+  // The sites of the working set in list order, at their reference
+  // positions; the turned positions are those of SitePosition.
   List<LatticeAtom> Atoms;
   int HalfCells[3] = {3, 3, 3};
   int SiteCount = -1;
@@ -98,37 +106,41 @@ class Crystal {
   List<LatticeAtom> Neighbours[kMaxSites];
 
  private:
-  // The working set by coordinate, with each site's displacement bound, for
-  // the test of which sites can matter to a search; filled again whenever the
-  // working set or the thermal amplitudes change.
-  struct SiteBounds {
-    std::vector<double> x, y, z;  // angstrom
+  // The working set by coordinate, for the search: reference and turned
+  // positions, and each site's displacement bound, for the test of which
+  // sites can matter to a search. The layout is filled again when the working
+  // set changes, the bounds when the amplitudes or the radius change.
+  struct SiteArrays {
+    std::vector<LatticeAtom> sites;       // the working set's records, reference positions
+    std::vector<double> refX, refY, refZ;  // reference positions, angstrom
+    std::vector<double> x, y, z;           // turned positions, angstrom
     std::vector<double> bound;    // largest thermal displacement, angstrom
     std::vector<double> near2;    // (3 A + bound)^2
     std::vector<double> reach2;   // (interaction radius + bound)^2
-    std::vector<uint8_t> matters;  // of the search under way
-    std::vector<uint8_t> species;  // the species of the working set
+    std::vector<uint64_t> matters;  // one bit per site: of the search under way
+    std::vector<double> distance2;  // squared distances of the nearest-site search, A^2
+    std::vector<uint8_t> species;   // the species of the working set
     double amplitude[kThermalSlots] = {};  // the amplitudes the bounds were made with
     double radius = -1.0;
-    bool stale = true;
+    bool layoutStale = true;
+    bool boundsStale = true;
   };
+  // Makes the layout hold the working set (unturned after a change of it).
+  void UpdateLayout();
   // Makes the bounds current for these amplitudes (angstrom per species).
   void UpdateSiteBounds(const double* amplitudes);
-  // Whether the arrays hold the current working set, whose positions alone may be stored anew.
-  bool SitesSized() const {
-    const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
-    return !sites_.stale && sites_.x.size() == n + (n & 1);
+  // Marks the arrays for refilling after a change of the working set.
+  void WorkingSetChanged() {
+    sites_.layoutStale = true;
+    sites_.boundsStale = true;
   }
-  void StoreSitePosition(int i, const Vector& p) {
-    sites_.x[static_cast<size_t>(i)] = p.x;
-    sites_.y[static_cast<size_t>(i)] = p.y;
-    sites_.z[static_cast<size_t>(i)] = p.z;
+  LatticeAtom SiteAt(size_t i) const {
+    LatticeAtom a = sites_.sites[i];
+    a.Position = Vector(sites_.x[i], sites_.y[i], sites_.z[i]);
+    return a;
   }
-  SiteBounds sites_;
+  SiteArrays sites_;
 
-  // The site thermally displaced with the amplitudes (angstrom) per species:
-  // its species drawn for an alloy site, then one draw per axis.
-  static LatticeAtom Displaced(const LatticeAtom& site, RanmarState& rng, const double* amplitudes);
   void StoreParameters(double cellRange, double interactionRadius, const Vector& cellEdges,
                        double ghiLimit, double simultaneousDistance);
 };

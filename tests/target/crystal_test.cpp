@@ -178,17 +178,24 @@ TEST(CrystalTest, OrientTurnsTheWorkingSetAndResetRestoresIt) {
   Crystal c = Diamond();
   const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};  // about z
   EXPECT_EQ(c.Orient(quarterTurn), 87);
-  auto ref = c.Neighbours[0].begin();
-  for (const LatticeAtom& a : c.Atoms) {
-    EXPECT_EQ(a.Position, Vector(-ref->Position.y, ref->Position.x, ref->Position.z));
-    ++ref;
+  int i = 0;
+  for (const LatticeAtom& ref : c.Neighbours[0]) {
+    EXPECT_EQ(c.SitePosition(i++), Vector(-ref.Position.y, ref.Position.x, ref.Position.z));
   }
+  // The nearest site is found among the turned positions: a bonded neighbour
+  // of the origin atom, turned, is nearest to a point just short of it.
+  const Vector bonded = c.Neighbours[0].Goto(2).Position;
+  const Vector turned(-bonded.y, bonded.x, bonded.z);
+  const LatticeAtom nearest = c.NearestSite(0.95 * turned);
+  EXPECT_EQ(nearest.Position, turned);
+  EXPECT_EQ(nearest.Site, 1);
   c.ResetOrientation();
-  ref = c.Neighbours[0].begin();
-  for (const LatticeAtom& a : c.Atoms) {
-    EXPECT_EQ(a.Position, ref->Position);
-    ++ref;
-  }
+  i = 0;
+  for (const LatticeAtom& ref : c.Neighbours[0]) EXPECT_EQ(c.SitePosition(i++), ref.Position);
+  // Equal distances: the first site in list order wins, as in the list's own search.
+  const Vector between = 0.5 * bonded;  // halfway along the bond from the origin atom
+  EXPECT_EQ(c.NearestSite(between).Position, c.Atoms.FindMin(Crystal::SiteDistance, between).Position);
+  EXPECT_EQ(c.NearestSite(between).Position, NullVector);
 }
 
 // Mean of the samples and its standard error.
