@@ -7,6 +7,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVEX_HAS_AVX2_PATH 1
+#endif
 
 #include "core/check.h"
 #include "core/crystal_frame.h"
@@ -316,9 +320,9 @@ void Crystal::UpdateLayout() {
   SiteArrays& t = sites_;
   const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
   if (!t.layoutStale && t.sites.size() == n) return;
-  // An even length for the pairs of the vector test; the extra site is at
-  // the origin with negative squared reaches, so that it never matters.
-  const size_t padded = n + (n & 1);
+  // A length in whole fours for the vector tests; the extra sites are at
+  // the origin with negative squared reaches, so that they never matter.
+  const size_t padded = (n + 3) & ~size_t{3};
   t.sites.assign(Atoms.begin(), Atoms.end());
   for (std::vector<double>* v : {&t.refX, &t.refY, &t.refZ, &t.x, &t.y, &t.z}) v->assign(padded, 0.0);
   size_t i = 0;
@@ -363,6 +367,99 @@ void Crystal::UpdateSiteBounds(const double* amplitudes) {
   t.boundsStale = false;
 }
 
+namespace {
+
+// The coordinates, bounds and path of one test of which sites matter.
+struct SiteTest {
+  const double* x;
+  const double* y;
+  const double* z;
+  const double* bound;
+  const double* near2;
+  const double* reach2;
+  Vector R;  // the moving atom, angstrom
+  Vector d;  // its direction
+  double oldGhi;
+};
+
+// Sets bit i of `matters` for each site i of `count` (padded to whole fours)
+// that, displaced by at most its bound, could come within kNearRadius of the
+// atom or into the interaction cylinder ahead of it.
+void MarkSites(const SiteTest& s, size_t count, uint64_t* matters) {
+  const double *x = s.x, *y = s.y, *z = s.z, *bound = s.bound, *near2 = s.near2, *reach2 = s.reach2;
+#if defined(__SSE2__)
+  // Two sites at a time, with the operations of the scalar form in its order.
+  const __m128d Rx = _mm_set1_pd(s.R.x), Ry = _mm_set1_pd(s.R.y), Rz = _mm_set1_pd(s.R.z);
+  const __m128d dx = _mm_set1_pd(s.d.x), dy = _mm_set1_pd(s.d.y), dz = _mm_set1_pd(s.d.z);
+  const __m128d ghi = _mm_set1_pd(s.oldGhi);
+  for (size_t w = 0; w * 64 < count; ++w) {
+    uint64_t bits = 0;
+    const size_t end = std::min(count, w * 64 + 64);
+    for (size_t i = w * 64; i < end; i += 2) {
+      const __m128d vx = _mm_sub_pd(_mm_loadu_pd(x + i), Rx);
+      const __m128d vy = _mm_sub_pd(_mm_loadu_pd(y + i), Ry);
+      const __m128d vz = _mm_sub_pd(_mm_loadu_pd(z + i), Rz);
+      const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, dx), _mm_mul_pd(vy, dy)), _mm_mul_pd(vz, dz));
+      const __m128d r02 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz));
+      const __m128d near = _mm_cmple_pd(r02, _mm_loadu_pd(near2 + i));
+      const __m128d ahead = _mm_cmpnle_pd(p0, _mm_sub_pd(ghi, _mm_loadu_pd(bound + i)));
+      const __m128d inside = _mm_cmplt_pd(_mm_sub_pd(r02, _mm_mul_pd(p0, p0)), _mm_loadu_pd(reach2 + i));
+      const uint64_t mask = static_cast<uint64_t>(_mm_movemask_pd(_mm_or_pd(near, _mm_and_pd(ahead, inside))));
+      bits |= mask << (i - w * 64);
+    }
+    matters[w] = bits;
+  }
+#else
+  const Vector R = s.R, d = s.d;
+  for (size_t w = 0; w * 64 < count; ++w) {
+    uint64_t bits = 0;
+    const size_t end = std::min(count, w * 64 + 64);
+    for (size_t i = w * 64; i < end; ++i) {
+      const double vx = x[i] - R.x, vy = y[i] - R.y, vz = z[i] - R.z;
+      const double p0 = vx * d.x + vy * d.y + vz * d.z;
+      const double r02 = vx * vx + vy * vy + vz * vz;
+      const bool m = (r02 <= near2[i]) | (!(p0 <= s.oldGhi - bound[i]) & (r02 - p0 * p0 < reach2[i]));
+      bits |= static_cast<uint64_t>(m) << (i - w * 64);
+    }
+    matters[w] = bits;
+  }
+#endif
+}
+
+#if defined(MORVEX_HAS_AVX2_PATH)
+// MarkSites four sites at a time, on processors that have the wider vectors;
+// the same operations in the same order (no fused multiply-adds), so the same bits.
+__attribute__((target("avx2"))) void MarkSitesFourAtATime(const SiteTest& s, size_t count, uint64_t* matters) {
+  const double *x = s.x, *y = s.y, *z = s.z, *bound = s.bound, *near2 = s.near2, *reach2 = s.reach2;
+  const __m256d Rx = _mm256_set1_pd(s.R.x), Ry = _mm256_set1_pd(s.R.y), Rz = _mm256_set1_pd(s.R.z);
+  const __m256d dx = _mm256_set1_pd(s.d.x), dy = _mm256_set1_pd(s.d.y), dz = _mm256_set1_pd(s.d.z);
+  const __m256d ghi = _mm256_set1_pd(s.oldGhi);
+  for (size_t w = 0; w * 64 < count; ++w) {
+    uint64_t bits = 0;
+    const size_t end = std::min(count, w * 64 + 64);
+    for (size_t i = w * 64; i < end; i += 4) {
+      const __m256d vx = _mm256_sub_pd(_mm256_loadu_pd(x + i), Rx);
+      const __m256d vy = _mm256_sub_pd(_mm256_loadu_pd(y + i), Ry);
+      const __m256d vz = _mm256_sub_pd(_mm256_loadu_pd(z + i), Rz);
+      const __m256d p0 =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, dx), _mm256_mul_pd(vy, dy)), _mm256_mul_pd(vz, dz));
+      const __m256d r02 =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_mul_pd(vy, vy)), _mm256_mul_pd(vz, vz));
+      const __m256d near = _mm256_cmp_pd(r02, _mm256_loadu_pd(near2 + i), _CMP_LE_OQ);
+      const __m256d ahead = _mm256_cmp_pd(p0, _mm256_sub_pd(ghi, _mm256_loadu_pd(bound + i)), _CMP_NLE_UQ);
+      const __m256d inside =
+          _mm256_cmp_pd(_mm256_sub_pd(r02, _mm256_mul_pd(p0, p0)), _mm256_loadu_pd(reach2 + i), _CMP_LT_OQ);
+      const uint64_t mask =
+          static_cast<uint64_t>(_mm256_movemask_pd(_mm256_or_pd(near, _mm256_and_pd(ahead, inside))));
+      bits |= mask << (i - w * 64);
+    }
+    matters[w] = bits;
+  }
+}
+#endif
+
+}  // namespace
+
 int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
                           List<Vector>& nearAtoms) {
   RanmarState& rng = search.rng;
@@ -399,47 +496,17 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   const double* const y = t.y.data();
   const double* const z = t.z.data();
   uint64_t* const matters = sites_.matters.data();
-  {
-    const double* const bound = t.bound.data();
-    const double* const near2 = t.near2.data();
-    const double* const reach2 = t.reach2.data();
-#if defined(__SSE2__)
-    // Two sites at a time, with the operations of the scalar form in its order.
-    const __m128d Rx = _mm_set1_pd(R.x), Ry = _mm_set1_pd(R.y), Rz = _mm_set1_pd(R.z);
-    const __m128d dx = _mm_set1_pd(d.x), dy = _mm_set1_pd(d.y), dz = _mm_set1_pd(d.z);
-    const __m128d ghi = _mm_set1_pd(oldGhi);
-    for (size_t w = 0; w * 64 < count; ++w) {
-      uint64_t bits = 0;
-      const size_t end = std::min(count, w * 64 + 64);
-      for (size_t i = w * 64; i < end; i += 2) {
-        const __m128d vx = _mm_sub_pd(_mm_loadu_pd(x + i), Rx);
-        const __m128d vy = _mm_sub_pd(_mm_loadu_pd(y + i), Ry);
-        const __m128d vz = _mm_sub_pd(_mm_loadu_pd(z + i), Rz);
-        const __m128d p0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, dx), _mm_mul_pd(vy, dy)), _mm_mul_pd(vz, dz));
-        const __m128d r02 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(vx, vx), _mm_mul_pd(vy, vy)), _mm_mul_pd(vz, vz));
-        const __m128d near = _mm_cmple_pd(r02, _mm_loadu_pd(near2 + i));
-        const __m128d ahead = _mm_cmpnle_pd(p0, _mm_sub_pd(ghi, _mm_loadu_pd(bound + i)));
-        const __m128d inside = _mm_cmplt_pd(_mm_sub_pd(r02, _mm_mul_pd(p0, p0)), _mm_loadu_pd(reach2 + i));
-        const uint64_t mask = static_cast<uint64_t>(_mm_movemask_pd(_mm_or_pd(near, _mm_and_pd(ahead, inside))));
-        bits |= mask << (i - w * 64);
-      }
-      matters[w] = bits;
-    }
-#else
-    for (size_t w = 0; w * 64 < count; ++w) {
-      uint64_t bits = 0;
-      const size_t end = std::min(count, w * 64 + 64);
-      for (size_t i = w * 64; i < end; ++i) {
-        const double vx = x[i] - R.x, vy = y[i] - R.y, vz = z[i] - R.z;
-        const double p0 = vx * d.x + vy * d.y + vz * d.z;
-        const double r02 = vx * vx + vy * vy + vz * vz;
-        const bool m = (r02 <= near2[i]) | (!(p0 <= oldGhi - bound[i]) & (r02 - p0 * p0 < reach2[i]));
-        bits |= static_cast<uint64_t>(m) << (i - w * 64);
-      }
-      matters[w] = bits;
-    }
-#endif
+  const SiteTest test{x, y, z, t.bound.data(), t.near2.data(), t.reach2.data(), R, d, oldGhi};
+#if defined(MORVEX_HAS_AVX2_PATH)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    MarkSitesFourAtATime(test, count, matters);
+  } else {
+    MarkSites(test, count, matters);
   }
+#else
+  MarkSites(test, count, matters);
+#endif
   const size_t words = (count + 63) / 64;
 
   for (size_t w = 0; w < words; ++w) {
