@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/atom.h"
 #include "core/ranmar.h"
@@ -60,6 +61,38 @@ void BM_FindPartners(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FindPartners);
+
+// Searches from points uniform over the cell along directions uniform over
+// the sphere, as an ion meets the lattice off the channels; the same paths
+// in every run.
+void BM_FindPartnersRandomPaths(benchmark::State& state) {
+  Crystal c = Silicon();
+  RanmarState rng, paths;
+  Seed(rng, 1802, 9373);
+  Seed(paths, 17, 29);
+  std::vector<Atom> atoms(1024);
+  for (Atom& a : atoms) {
+    a.Position = Vector((Uniform(paths) - 0.5) * kA, (Uniform(paths) - 0.5) * kA, (Uniform(paths) - 0.5) * kA);
+    a.Abs = a.Position;
+    CrystalFrame f;
+    RandomRotation(paths, f);
+    a.Dir = f.Z;
+    a.Ghi = 0.1 + kLengthTolerance;
+  }
+  List<Atom> partners;
+  List<Vector> near;
+  long found = 0;
+  size_t k = 0;
+  for (auto _ : state) {
+    Atom a = atoms[k++ % atoms.size()];
+    double b2;
+    found += c.FindPartners(partners, a, b2, PartnerSearch{rng, gThermal, kFrame, -1e10, 1e10}, near);
+    partners.Clear();
+  }
+  benchmark::DoNotOptimize(found);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FindPartnersRandomPaths);
 
 void BM_DensityLookup(benchmark::State& state) {
   EDT t;

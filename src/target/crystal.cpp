@@ -512,8 +512,14 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   for (size_t w = 0; w < words; ++w) {
     for (uint64_t bits = matters[w]; bits != 0; bits &= bits - 1) {
       const size_t index = w * 64 + static_cast<size_t>(__builtin_ctzll(bits));
-      const LatticeAtom& site = t.sites[index];
       const Vector at(x[index], y[index], z[index]);
+      if (window < kFar) {
+        // Once a partner is known, a site wholly beyond its window can only be
+        // a near atom (a miss no longer counts): without that, it is not drawn.
+        const Vector v0 = at - R;
+        if (Dot(v0, d) - t.bound[index] > window && v0.Norm2() > t.near2[index]) continue;
+      }
+      const LatticeAtom& site = t.sites[index];
       const Displacement displaced = Displace(site, at, rng, thermalAmplitude);
       const Vector& P = displaced.position;
       const Vector v = P - R;

@@ -359,6 +359,34 @@ TEST(FindPartnersTest, SameOutcomesAsDisplacingEveryAtom) {
   }
 }
 
+// Without vibrations the search is certain: sites left undrawn (beyond the
+// window of a partner already found, or unable to matter) must change nothing
+// of what displacing every atom finds, for any window of simultaneous partners.
+TEST(FindPartnersTest, WithoutVibrationsExactlyAsDisplacingEveryAtom) {
+  UseSilicon(-1.0);
+  for (const double simultaneous : {0.0, 0.5, 3.0}) {
+    Crystal c = Diamond(10.0, 2.7155, 1, 1.0, simultaneous);
+    RanmarState rng, eager, paths;
+    Seed(rng, 7, 8);
+    Seed(paths, 9, 10);
+    List<Atom> partners;
+    List<Vector> near;
+    for (int n = 0; n < 2000; ++n) {
+      const Vector start(Uniform(paths) - 0.5, Uniform(paths) - 0.5, Uniform(paths) - 0.5);
+      CrystalFrame f;
+      RandomRotation(paths, f);
+      Atom a = Mover(kA * start, f.Z, 0.1 + kLengthTolerance);
+      double b2;
+      const int found = c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
+      partners.Clear();
+      const SearchOutcome e = EagerSearch(c, Mover(kA * start, f.Z, 0.1 + kLengthTolerance), eager);
+      ASSERT_EQ(found, e.partners) << simultaneous << " path " << n;
+      EXPECT_EQ(near.NumberOfElements(), e.nearAtoms) << simultaneous << " path " << n;
+      EXPECT_EQ(found > 0 ? b2 : a.Ghi, found > 0 ? e.b2 : e.ghi) << simultaneous << " path " << n;
+    }
+  }
+}
+
 // The search keeps the working set's positions and displacement bounds
 // between calls: after a turn of the crystal or a new temperature it must find
 // exactly what a crystal built afresh in that state finds with the same draws.
