@@ -29,10 +29,6 @@ constexpr double kFar = 4096.0;
 // Displaced atoms this close to the moving atom (angstrom) enter the near list.
 constexpr double kNearRadius = 3.0;
 constexpr double kSqrt3 = 1.7320508075688772;
-// A 24-bit draw: the upper 11 bits index the 2048 quantiles, bit 12 is the sign.
-constexpr int kGaussIndexShift = 13;
-constexpr int32_t kSignBit = 1 << 12;
-static_assert(kGaussEntries == 1 << (24 - kGaussIndexShift), "the quantile index takes the upper bits");
 
 // Fractional offsets of the atoms a lattice type adds to the corner atom.
 struct Offsets {
@@ -280,31 +276,54 @@ inline double DisplacementBound(const LatticeAtom& site, const double* amplitude
   return kSqrt3 * kGaussQuantiles.z[kGaussEntries - 1] * amplitude * (1.0 + 1e-9) + 1e-12;
 }
 
-// One axis of a thermal displacement from one 24-bit draw: its upper 11 bits
-// pick the quantile (as trunc(u * 2048) of the uniform would), the bit below
-// them the sign.
-inline double AxisDisplacement(RanmarState& rng, double amplitude) {
-  const int32_t v = UniformInt(rng);
-  const double g = kGaussQuantiles.z[v >> kGaussIndexShift] * amplitude;
-  return (v & kSignBit) != 0 ? -g : g;
-}
+// The axes of thermal displacements, twelve bits each, two from every 24-bit
+// draw (all its bits are uniform and independent): the upper eleven bits of
+// a half pick the quantile, as trunc(u * 2048) of a uniform would, the lowest
+// its sign. Lives for one search.
+class AxisDraws {
+ public:
+  explicit AxisDraws(RanmarState& rng) : rng_(rng) {}
+
+  double Next(double amplitude) {
+    int32_t half;
+    if (spare_ >= 0) {
+      half = spare_;
+      spare_ = -1;
+    } else {
+      const int32_t v = UniformInt(rng_);
+      half = v >> kHalfBits;
+      spare_ = v & kHalfMask;
+    }
+    const double g = kGaussQuantiles.z[half >> 1] * amplitude;
+    return (half & 1) != 0 ? -g : g;
+  }
+
+  RanmarState& rng() { return rng_; }
+
+ private:
+  static constexpr int kHalfBits = 12;
+  static constexpr int32_t kHalfMask = (1 << kHalfBits) - 1;
+  static_assert(kGaussEntries == 1 << (kHalfBits - 1), "the quantile index takes eleven bits of a half");
+  RanmarState& rng_;
+  int32_t spare_ = -1;  // the unused half of the last draw, or -1
+};
 
 // A site's species and thermally displaced position (angstrom): the species
-// drawn for a shared site, then one draw per axis.
+// drawn for a shared site, then one half draw per axis.
 struct Displacement {
   int species;
   Vector position;
 };
 
-inline Displacement Displace(const LatticeAtom& site, const Vector& position, RanmarState& rng,
+inline Displacement Displace(const LatticeAtom& site, const Vector& position, AxisDraws& draws,
                              const double* amplitudes) {
   // A pure site needs no draw for its species.
   int species = site.Element1;
-  if (site.Fraction < 1.0 && site.Fraction <= Uniform(rng)) species = site.Element2;
+  if (site.Fraction < 1.0 && site.Fraction <= Uniform(draws.rng())) species = site.Element2;
   const double amplitude = amplitudes[species];
-  const double gx = AxisDisplacement(rng, amplitude);
-  const double gy = AxisDisplacement(rng, amplitude);
-  const double gz = AxisDisplacement(rng, amplitude);
+  const double gx = draws.Next(amplitude);
+  const double gy = draws.Next(amplitude);
+  const double gz = draws.Next(amplitude);
   return {species, position + Vector(gx, gy, gz)};
 }
 
@@ -462,7 +481,6 @@ __attribute__((target("avx2"))) void MarkSitesFourAtATime(const SiteTest& s, siz
 
 int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
                           List<Vector>& nearAtoms) {
-  RanmarState& rng = search.rng;
   const double* const thermalAmplitude = search.thermal.amplitude;
   const CrystalFrame& frame = search.frame;
   const double zFront = search.zFront;
@@ -482,6 +500,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   const Vector d = atom.Dir;
   const Vector origin = atom.Abs - R;
   nearAtoms.Clear();
+  AxisDraws draws(search.rng);
 
   // Thermal displacements are drawn only for the sites that, displaced by
   // at most their bound, could come within kNearRadius of the atom or enter
@@ -520,7 +539,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
         if (Dot(v0, d) - t.bound[index] > window && v0.Norm2() > t.near2[index]) continue;
       }
       const LatticeAtom& site = t.sites[index];
-      const Displacement displaced = Displace(site, at, rng, thermalAmplitude);
+      const Displacement displaced = Displace(site, at, draws, thermalAmplitude);
       const Vector& P = displaced.position;
       const Vector v = P - R;
       const double r2 = v.Norm2();
@@ -570,7 +589,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
       const double b0 = std::sqrt(std::max(0.0, r02 - p0 * p0)) - D;
       if (b0 > 0.0 && b0 * b0 > b2) continue;
       const LatticeAtom& site = t.sites[index];
-      const Displacement displaced = Displace(site, at, rng, thermalAmplitude);
+      const Displacement displaced = Displace(site, at, draws, thermalAmplitude);
       const Vector v = displaced.position - R;
       const double p = Dot(v, d);
       if (!(oldGhi < p)) continue;

@@ -210,6 +210,9 @@ MeanAndError Statistics(const std::vector<double>& v) {
   return {mean, std::sqrt((s2 / n - mean * mean) / (n - 1))};
 }
 
+// The three axes of a displacement share generator draws: each must still
+// follow the quantile table (mean 0, variance A^2, half of the lengths below
+// the table's middle entry), and the axes must be independent of each other.
 TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   UseSilicon(300);
   const double amplitude = thermal.amplitude[1];
@@ -219,7 +222,7 @@ TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
   Seed(rng, 1802, 9373);
   List<Atom> partners;
   List<Vector> near;
-  std::vector<double> squares[3], values[3];
+  std::vector<double> g[3];
   // From 1 A before the atom at the origin, the near list holds the origin atom
   // displaced (its first entry: the working set is sorted by distance).
   for (int n = 0; n < 20000; ++n) {
@@ -227,18 +230,41 @@ TEST(FindPartnersTest, ThermalDisplacementsHaveTheSpeciesAmplitude) {
     double b2;
     c.FindPartners(partners, a, b2, Search(rng, -kFarAway, kFarAway), near);
     partners.Clear();
-    const Vector g = near.Begin();
-    const double u[3] = {g.x, g.y, g.z};
-    for (int axis = 0; axis < 3; ++axis) {
-      values[axis].push_back(u[axis]);
-      squares[axis].push_back(u[axis] * u[axis]);
-    }
+    const Vector p = near.Begin();
+    g[0].push_back(p.x);
+    g[1].push_back(p.y);
+    g[2].push_back(p.z);
   }
+  const double middle = kGaussQuantiles.z[kGaussEntries / 2 - 1] * amplitude;
+  // The variance of the table's law, a little below A^2 (its tail is cut).
+  double m2 = 0;
+  for (double z : kGaussQuantiles.z) m2 += z * z / kGaussEntries;
+  const double variance = m2 * amplitude * amplitude;
   for (int axis = 0; axis < 3; ++axis) {
-    const MeanAndError m = Statistics(values[axis]);
+    std::vector<double> squares, below;
+    for (double v : g[axis]) {
+      squares.push_back(v * v);
+      below.push_back(std::fabs(v) <= middle ? 1.0 : 0.0);
+    }
+    const MeanAndError m = Statistics(g[axis]);
     EXPECT_NEAR(m.mean, 0.0, 4 * m.error) << axis;
-    const MeanAndError s = Statistics(squares[axis]);
-    EXPECT_NEAR(s.mean, amplitude * amplitude, 4 * s.error) << axis;
+    const MeanAndError s = Statistics(squares);
+    EXPECT_NEAR(s.mean, variance, 4 * s.error) << axis;
+    const MeanAndError h = Statistics(below);
+    EXPECT_NEAR(h.mean, 0.5, 4 * h.error) << axis;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int j = (i + 1) % 3;
+    std::vector<double> products, squareProducts, si, sj;
+    for (size_t n = 0; n < g[i].size(); ++n) {
+      products.push_back(g[i][n] * g[j][n]);
+      squareProducts.push_back(g[i][n] * g[i][n] * g[j][n] * g[j][n]);
+    }
+    const MeanAndError p = Statistics(products);
+    EXPECT_NEAR(p.mean, 0.0, 4 * p.error) << i << j;
+    // Independent magnitudes: E[gi^2 gj^2] = E[gi^2] E[gj^2].
+    const MeanAndError q = Statistics(squareProducts);
+    EXPECT_NEAR(q.mean, variance * variance, 4 * q.error) << i << j;
   }
 }
 
