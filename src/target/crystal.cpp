@@ -29,6 +29,8 @@ constexpr double kFar = 4096.0;
 // Displaced atoms this close to the moving atom (angstrom) enter the near list.
 constexpr double kNearRadius = 3.0;
 constexpr double kSqrt3 = 1.7320508075688772;
+// Margin (angstrom) for the rounding of lengths compared against a bound.
+constexpr double kSureMargin = 1e-9;
 
 // Fractional offsets of the atoms a lattice type adds to the corner atom.
 struct Offsets {
@@ -178,37 +180,77 @@ int Crystal::ShowToXMol(const char* path, const List<Species>& speciesList, cons
   return written;
 }
 
+namespace {
+
+// The turned positions, x = M r row by row, of `count` sites (padded to whole fours).
+struct Turn {
+  const double* M;
+  const double *rx, *ry, *rz;
+  double *x, *y, *z;
+};
+
+void TurnSites(const Turn& t, size_t count) {
+  const double* const M = t.M;
+#if defined(__SSE2__)
+  __m128d m[9];
+  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_pd(M[k]);
+  for (size_t i = 0; i < count; i += 2) {
+    const __m128d px = _mm_loadu_pd(t.rx + i), py = _mm_loadu_pd(t.ry + i), pz = _mm_loadu_pd(t.rz + i);
+    _mm_storeu_pd(t.x + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[0], px), _mm_mul_pd(m[1], py)), _mm_mul_pd(m[2], pz)));
+    _mm_storeu_pd(t.y + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[3], px), _mm_mul_pd(m[4], py)), _mm_mul_pd(m[5], pz)));
+    _mm_storeu_pd(t.z + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[6], px), _mm_mul_pd(m[7], py)), _mm_mul_pd(m[8], pz)));
+  }
+#else
+  for (size_t i = 0; i < count; ++i) {
+    const double px = t.rx[i], py = t.ry[i], pz = t.rz[i];
+    t.x[i] = M[0] * px + M[1] * py + M[2] * pz;
+    t.y[i] = M[3] * px + M[4] * py + M[5] * pz;
+    t.z[i] = M[6] * px + M[7] * py + M[8] * pz;
+  }
+#endif
+}
+
+#if defined(MORVEX_HAS_AVX2_PATH)
+// TurnSites four sites at a time, with the same operations in the same order.
+__attribute__((target("avx2"))) void TurnSitesFourAtATime(const Turn& t, size_t count) {
+  __m256d m[9];
+  for (int k = 0; k < 9; ++k) m[k] = _mm256_set1_pd(t.M[k]);
+  for (size_t i = 0; i < count; i += 4) {
+    const __m256d px = _mm256_loadu_pd(t.rx + i), py = _mm256_loadu_pd(t.ry + i), pz = _mm256_loadu_pd(t.rz + i);
+    _mm256_storeu_pd(t.x + i, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m[0], px), _mm256_mul_pd(m[1], py)),
+                                            _mm256_mul_pd(m[2], pz)));
+    _mm256_storeu_pd(t.y + i, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m[3], px), _mm256_mul_pd(m[4], py)),
+                                            _mm256_mul_pd(m[5], pz)));
+    _mm256_storeu_pd(t.z + i, _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m[6], px), _mm256_mul_pd(m[7], py)),
+                                            _mm256_mul_pd(m[8], pz)));
+  }
+}
+
+// Whether this processor has the wider vectors.
+bool HasWideVectors() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+#endif
+
+}  // namespace
+
 int Crystal::Orient(const double M[9]) {
   RequireAtoms(Atoms);
   RequireAtoms(Neighbours[0]);
   UpdateLayout();
   SiteArrays& t = sites_;
-  const size_t n = t.sites.size();
-  const double* const rx = t.refX.data();
-  const double* const ry = t.refY.data();
-  const double* const rz = t.refZ.data();
-  double* const x = t.x.data();
-  double* const y = t.y.data();
-  double* const z = t.z.data();
-#if defined(__SSE2__)
-  // Two sites at a time over the padded arrays (the padding stays at the origin).
-  __m128d m[9];
-  for (int k = 0; k < 9; ++k) m[k] = _mm_set1_pd(M[k]);
-  for (size_t i = 0; i < n; i += 2) {
-    const __m128d px = _mm_loadu_pd(rx + i), py = _mm_loadu_pd(ry + i), pz = _mm_loadu_pd(rz + i);
-    _mm_storeu_pd(x + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[0], px), _mm_mul_pd(m[1], py)), _mm_mul_pd(m[2], pz)));
-    _mm_storeu_pd(y + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[3], px), _mm_mul_pd(m[4], py)), _mm_mul_pd(m[5], pz)));
-    _mm_storeu_pd(z + i, _mm_add_pd(_mm_add_pd(_mm_mul_pd(m[6], px), _mm_mul_pd(m[7], py)), _mm_mul_pd(m[8], pz)));
+  const Turn turn{M, t.refX.data(), t.refY.data(), t.refZ.data(), t.x.data(), t.y.data(), t.z.data()};
+#if defined(MORVEX_HAS_AVX2_PATH)
+  if (HasWideVectors()) {
+    TurnSitesFourAtATime(turn, t.x.size());
+  } else {
+    TurnSites(turn, t.x.size());
   }
 #else
-  for (size_t i = 0; i < n; ++i) {
-    const double px = rx[i], py = ry[i], pz = rz[i];
-    x[i] = M[0] * px + M[1] * py + M[2] * pz;
-    y[i] = M[3] * px + M[4] * py + M[5] * pz;
-    z[i] = M[6] * px + M[7] * py + M[8] * pz;
-  }
+  TurnSites(turn, t.x.size());
 #endif
-  return static_cast<int>(n);
+  return static_cast<int>(t.sites.size());
 }
 
 void Crystal::ResetOrientation() {
@@ -230,41 +272,24 @@ Vector Crystal::SitePosition(int i) {
 LatticeAtom Crystal::NearestSite(const Vector& point) {
   RequireAtoms(Atoms);
   UpdateLayout();
-  SiteArrays& t = sites_;
+  const SiteArrays& t = sites_;
   const size_t n = t.sites.size();
-  const double* const x = t.x.data();
-  const double* const y = t.y.data();
-  const double* const z = t.z.data();
-  double* const distance2 = t.distance2.data();
-  double least = HUGE_VAL;
-#if defined(__SSE2__)
-  const __m128d Px = _mm_set1_pd(point.x), Py = _mm_set1_pd(point.y), Pz = _mm_set1_pd(point.z);
-  __m128d low = _mm_set1_pd(HUGE_VAL);
-  for (size_t i = 0; i + 1 < n; i += 2) {
-    const __m128d dx = _mm_sub_pd(_mm_loadu_pd(x + i), Px);
-    const __m128d dy = _mm_sub_pd(_mm_loadu_pd(y + i), Py);
-    const __m128d dz = _mm_sub_pd(_mm_loadu_pd(z + i), Pz);
-    const __m128d r2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)), _mm_mul_pd(dz, dz));
-    _mm_storeu_pd(distance2 + i, r2);
-    low = _mm_min_pd(low, r2);
-  }
-  least = std::min(_mm_cvtsd_f64(low), _mm_cvtsd_f64(_mm_unpackhi_pd(low, low)));
-  for (size_t i = n & ~size_t{1}; i < n; ++i) {
-#else
+  // In list order, as the list's own search: the first of equal distances
+  // wins. No site from i on is nearer than closest[i] - |point|, so the
+  // search stops once that exceeds the best distance (the working set is
+  // sorted by distance from its origin, so this comes early).
+  const double reach = point.Norm() + kSureMargin;
+  double best = HUGE_VAL;
+  size_t found = 0;
   for (size_t i = 0; i < n; ++i) {
-#endif
-    const double dx = x[i] - point.x, dy = y[i] - point.y, dz = z[i] - point.z;
-    distance2[i] = dx * dx + dy * dy + dz * dz;
-    least = std::min(least, distance2[i]);
+    if (t.closest[i] - reach > best) break;
+    const double distance = (Vector(t.x[i], t.y[i], t.z[i]) - point).Norm();
+    if (distance < best) {
+      best = distance;
+      found = i;
+    }
   }
-  // Distances, not their squares, decide ties: the first site whose
-  // distance rounds to the least one wins.
-  const double nearest = std::sqrt(least);
-  const double tie = least * (1.0 + 1e-15);
-  for (size_t i = 0; i < n; ++i) {
-    if (distance2[i] <= tie && std::sqrt(distance2[i]) == nearest) return SiteAt(i);
-  }
-  return SiteAt(0);
+  return SiteAt(found);
 }
 
 namespace {
@@ -352,7 +377,15 @@ void Crystal::UpdateLayout() {
     ++i;
   }
   t.matters.assign((padded + 63) / 64, 0);
-  t.distance2.assign(padded, 0.0);
+  // The least distance from the origin of the sites from i on, with a margin
+  // for the rounding of turned positions.
+  t.closest.assign(n, 0.0);
+  double least = HUGE_VAL;
+  for (size_t k = n; k-- > 0;) {
+    const double r = std::sqrt(t.refX[k] * t.refX[k] + t.refY[k] * t.refY[k] + t.refZ[k] * t.refZ[k]);
+    least = std::min(least, r * (1.0 - 1e-12));
+    t.closest[k] = least;
+  }
   t.layoutStale = false;
   t.boundsStale = true;
 }
@@ -517,8 +550,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   uint64_t* const matters = sites_.matters.data();
   const SiteTest test{x, y, z, t.bound.data(), t.near2.data(), t.reach2.data(), R, d, oldGhi};
 #if defined(MORVEX_HAS_AVX2_PATH)
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
+  if (HasWideVectors()) {
     MarkSitesFourAtATime(test, count, matters);
   } else {
     MarkSites(test, count, matters);

@@ -118,7 +118,7 @@ class Crystal {
     std::vector<double> near2;    // (3 A + bound)^2
     std::vector<double> reach2;   // (interaction radius + bound)^2
     std::vector<uint64_t> matters;  // one bit per site: of the search under way
-    std::vector<double> distance2;  // squared distances of the nearest-site search, A^2
+    std::vector<double> closest;  // least distance from the origin of the sites from i on, angstrom
     std::vector<uint8_t> species;   // the species of the working set
     double amplitude[kThermalSlots] = {};  // the amplitudes the bounds were made with
     double radius = -1.0;

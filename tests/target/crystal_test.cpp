@@ -198,6 +198,31 @@ TEST(CrystalTest, OrientTurnsTheWorkingSetAndResetRestoresIt) {
   EXPECT_EQ(c.NearestSite(between).Position, NullVector);
 }
 
+// The nearest-site search stops early by the distances of the sites from the
+// origin: it must find what looking at every turned site finds.
+TEST(CrystalTest, NearestSiteAsLookingAtEverySite) {
+  UseSilicon(300);
+  Crystal c = Diamond();
+  const double M[9] = {0.36, 0.48, -0.8, -0.8, 0.6, 0.0, 0.48, 0.64, 0.6};  // a rotation
+  c.Orient(M);
+  RanmarState points;
+  Seed(points, 12, 34);
+  for (int n = 0; n < 2000; ++n) {
+    // Points out to twice the cell, beyond the working set's reach.
+    const Vector p = 2 * kA * Vector(Uniform(points) - 0.5, Uniform(points) - 0.5, Uniform(points) - 0.5);
+    int first = 0;
+    double least = kFarAway;
+    for (int i = 0; i < c.Atoms.NumberOfElements(); ++i) {
+      const double r = (c.SitePosition(i) - p).Norm();
+      if (r < least) {
+        least = r;
+        first = i;
+      }
+    }
+    ASSERT_EQ(c.NearestSite(p).Position, c.SitePosition(first)) << p;
+  }
+}
+
 // Mean of the samples and its standard error.
 struct MeanAndError {
   double mean, error;
