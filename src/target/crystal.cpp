@@ -28,6 +28,9 @@ constexpr double kHalfDiagonal = 0.8660254037844386;
 constexpr double kFar = 4096.0;
 // Displaced atoms this close to the moving atom (angstrom) enter the near list.
 constexpr double kNearRadius = 3.0;
+// Its square: for doubles, sqrt(r2) <= 3 exactly when r2 <= 9 (the square
+// root is correctly rounded, and the next double above 9 has a root above 3).
+constexpr double kNearRadius2 = kNearRadius * kNearRadius;
 constexpr double kSqrt3 = 1.7320508075688772;
 // Margin (angstrom) for the rounding of lengths compared against a bound.
 constexpr double kSureMargin = 1e-9;
@@ -227,10 +230,10 @@ __attribute__((target("avx2"))) void TurnSitesFourAtATime(const Turn& t, size_t 
 }
 
 // Whether this processor has the wider vectors.
-bool HasWideVectors() {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  return wide;
-}
+const bool kWideVectors = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 }  // namespace
@@ -242,7 +245,7 @@ int Crystal::Orient(const double M[9]) {
   SiteArrays& t = sites_;
   const Turn turn{M, t.refX.data(), t.refY.data(), t.refZ.data(), t.x.data(), t.y.data(), t.z.data()};
 #if defined(MORVEX_HAS_AVX2_PATH)
-  if (HasWideVectors()) {
+  if (kWideVectors) {
     TurnSitesFourAtATime(turn, t.x.size());
   } else {
     TurnSites(turn, t.x.size());
@@ -391,14 +394,16 @@ void Crystal::UpdateLayout() {
 }
 
 void Crystal::UpdateSiteBounds(const double* amplitudes) {
-  UpdateLayout();
   SiteArrays& t = sites_;
-  const double radius = std::sqrt(InteractionRadius2[1]);
-  bool current = !t.boundsStale && t.radius == radius;
+  // Bounds are made stale with the layout, so current bounds mean a current layout.
+  bool current = !t.boundsStale && t.radius2 == InteractionRadius2[1] &&
+                 t.sites.size() == static_cast<size_t>(Atoms.NumberOfElements());
   for (size_t k = 0; current && k < t.species.size(); ++k) {
     current = t.amplitude[t.species[k]] == amplitudes[t.species[k]];
   }
   if (current) return;
+  UpdateLayout();
+  const double radius = std::sqrt(InteractionRadius2[1]);
   t.species.clear();
   const size_t padded = t.x.size();
   t.bound.assign(padded, 0.0);
@@ -415,7 +420,7 @@ void Crystal::UpdateSiteBounds(const double* amplitudes) {
     t.near2[i] = (kNearRadius + D) * (kNearRadius + D);
     t.reach2[i] = (radius + D) * (radius + D);
   }
-  t.radius = radius;
+  t.radius2 = InteractionRadius2[1];
   t.boundsStale = false;
 }
 
@@ -550,7 +555,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   uint64_t* const matters = sites_.matters.data();
   const SiteTest test{x, y, z, t.bound.data(), t.near2.data(), t.reach2.data(), R, d, oldGhi};
 #if defined(MORVEX_HAS_AVX2_PATH)
-  if (HasWideVectors()) {
+  if (kWideVectors) {
     MarkSitesFourAtATime(test, count, matters);
   } else {
     MarkSites(test, count, matters);
@@ -575,7 +580,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
       const Vector& P = displaced.position;
       const Vector v = P - R;
       const double r2 = v.Norm2();
-      if (std::sqrt(r2) <= kNearRadius) nearAtoms.Add(P + origin);
+      if (r2 <= kNearRadius2) nearAtoms.Add(P + origin);
 
       const double p = Dot(v, d);
       if (!(oldGhi < p && p <= window)) continue;

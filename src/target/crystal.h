@@ -121,7 +121,7 @@ class Crystal {
     std::vector<double> closest;  // least distance from the origin of the sites from i on, angstrom
     std::vector<uint8_t> species;   // the species of the working set
     double amplitude[kThermalSlots] = {};  // the amplitudes the bounds were made with
-    double radius = -1.0;
+    double radius2 = -1.0;  // the squared interaction radius the bounds were made with, A^2
     bool layoutStale = true;
     bool boundsStale = true;
   };
