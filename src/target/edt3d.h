@@ -55,6 +55,21 @@ class EDT {
 
   bool Empty() const { return data == nullptr; }
 
+  // Most points of one DensitiesAlong call.
+  static constexpr int kMaxAlong = 32;
+  // The densities at p0 + n step (angstrom) for n = 0 to count - 1, count at
+  // most kMaxAlong: the points' memory is fetched ahead, so the lookups of a
+  // path wait for memory once instead of once per point.
+  void DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
+                      double* out) const;
+
+  // Makes the form the lookup reads once the values are final (a table read
+  // or built has it): floats in bricks (the relative rounding, 6e-8, is far
+  // below what the loss integration resolves), and whether every value is
+  // positive, so that the corner test can be skipped. Without it (after Init
+  // and Set) the lookup reads the doubles.
+  void MakeLookup();
+
   double Lx = 0.0, Ly = 0.0, Lz = 0.0;  // angstrom
   int N1 = 0, N2 = 0, N3 = 0;
   double InverseL[3] = {0.0, 0.0, 0.0};  // 1 / Lx, 1 / Ly, 1 / Lz, per angstrom
@@ -65,6 +80,18 @@ class EDT {
   int size = 0;  // bytes
   int stride1 = 0;
   int stride2 = 0;
+
+ private:
+  double DensityFromDoubles(double x, double y, double z) const;
+
+  // The floats in bricks of 4 x 4 x 4 points (a 4 x 4 slice of a brick is
+  // one cache line), so that the lookups along a short path share lines;
+  // brickOffset_[axis][i] is the offset of grid index i along that axis.
+  static constexpr int kBrick = 4;
+  std::shared_ptr<float[]> lookup_;
+  std::shared_ptr<int[]> brickOffsets_;
+  const int* brickOffset_[3] = {nullptr, nullptr, nullptr};
+  bool allPositive_ = false;
 };
 
 // Builds the crystal's Density3D as the superposition of the isolated-atom
