@@ -191,14 +191,15 @@ TEST(EDTTest, TheLookupFormAgreesWithTheDoubles) {
   double worst = 0.0;
   double along[EDT::kMaxAlong];
   for (int t = 0; t < 300; ++t) {
-    const double x = -7.0 + 0.047 * t, y = 5.0 - 0.061 * t, z = -9.0 + 0.073 * t;
-    const double dx = 0.013 * std::sin(t), dy = 0.021 * std::cos(t), dz = 0.017;
+    // Irrational starts and steps: no point lands on a box edge by design.
+    const double x = -7.0 + 0.047 * M_SQRT2 * t, y = 5.0 - 0.061 * M_PI * t, z = -9.0 + 0.073 * M_E * t;
+    // Every tenth path takes steps of more than half a box.
+    const double stretch = t % 10 == 0 ? 70.0 : 1.0;
+    const double dx = 0.013 * stretch * std::sin(t), dy = 0.021 * stretch * std::cos(t),
+                 dz = 0.017 * stretch * M_SQRT2;
     lookup.DensitiesAlong(x, y, z, dx, dy, dz, EDT::kMaxAlong, along);
-    // The points as a path reaches them, step by step (the box edge is a jump:
-    // a last bit decides on which side of it a point falls).
-    double px = x, py = y, pz = z;
-    for (int n = 0; n < EDT::kMaxAlong; ++n, px += dx, py += dy, pz += dz) {
-      const double exact = doubles.Density(px, py, pz);
+    for (int n = 0; n < EDT::kMaxAlong; ++n) {
+      const double exact = doubles.Density(x + n * dx, y + n * dy, z + n * dz);
       // Relative to the value, or to 1 (the scale of the table) where the last
       // cell extrapolates towards 0.
       const double scale = std::max(exact, 1.0);
