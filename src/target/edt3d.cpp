@@ -111,20 +111,6 @@ void ReleaseData(EDT& t) {
   t.data = nullptr;
 }
 
-// Grid coordinate (in grid steps from the corner of the box, periodic in the
-// cell) of a coordinate x; the lower index of its interpolation cell and the
-// fraction within it. The last cell extends to the box's far edge.
-inline int GridCell(double x, double halfL, double inverseL, int n, double& fraction) {
-  double q = (x + halfL) * inverseL;  // cells from the corner
-  double whole = static_cast<double>(static_cast<int64_t>(q));
-  if (whole > q) whole -= 1.0;
-  const double g = (q - whole) * n;
-  int i = static_cast<int>(g);
-  if (i > n - 2) i = n - 2;
-  fraction = g - i;
-  return i;
-}
-
 }  // namespace
 
 void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
@@ -134,8 +120,7 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   stride1 = n2 * n3;
   stride2 = n3;
   size = 8 * n1 * n2 * n3;
-  lookup_.reset();  // made again from the new values
-  brickOffsets_.reset();
+  lookup_.Clear();  // made again from the new values
   storage = std::shared_ptr<double[]>(static_cast<double*>(std::malloc(static_cast<size_t>(size))), std::free);
   data = storage.get();
   if (data == nullptr) {
@@ -285,97 +270,23 @@ bool EDT::SaveBinTable3D(const char* path, std::uint64_t key) const {
 }
 
 void EDT::MakeLookup() {
-  const int n[3] = {N1, N2, N3};
-  int bricks[3];
-  for (int a = 0; a < 3; ++a) bricks[a] = (n[a] + kBrick - 1) / kBrick;
-  const long brickValues = kBrick * kBrick * kBrick;
-  const long brickStride[3] = {brickValues * bricks[1] * bricks[2], brickValues * bricks[2], brickValues};
-  const long pointStride[3] = {kBrick * kBrick, kBrick, 1};
-  brickOffsets_ = std::shared_ptr<int[]>(new int[N1 + N2 + N3]);
-  int* offsets = brickOffsets_.get();
-  for (int a = 0; a < 3; ++a) {
-    brickOffset_[a] = offsets;
-    for (int i = 0; i < n[a]; ++i) offsets[i] = static_cast<int>((i / kBrick) * brickStride[a] + (i % kBrick) * pointStride[a]);
-    offsets += n[a];
-  }
-  lookup_ = std::shared_ptr<float[]>(new float[brickValues * bricks[0] * bricks[1] * bricks[2]]());
-  allPositive_ = true;
-  for (int i = 0; i < N1; ++i) {
-    for (int j = 0; j < N2; ++j) {
-      for (int k = 0; k < N3; ++k) {
-        const float value = static_cast<float>(Get(i, j, k));
-        lookup_[brickOffset_[0][i] + brickOffset_[1][j] + brickOffset_[2][k]] = value;
-        allPositive_ &= value > 0.0f;
-      }
-    }
-  }
+  lookup_.Make(DensityBox{{Lx, Ly, Lz}, {N1, N2, N3}}, [this](int i, int j, int k) { return Get(i, j, k); });
 }
 
 double EDT::Density(double x, double y, double z) const {
-  if (!lookup_ || !allPositive_) return DensityFromDoubles(x, y, z);
-  double fx, fy, fz;
-  const int i = GridCell(x, 0.5 * Lx, InverseL[0], N1, fx);
-  const int j = GridCell(y, 0.5 * Ly, InverseL[1], N2, fy);
-  const int k = GridCell(z, 0.5 * Lz, InverseL[2], N3, fz);
-  const int* ox = brickOffset_[0] + i;
-  const int* oy = brickOffset_[1] + j;
-  const int* oz = brickOffset_[2] + k;
-  const float* v = lookup_.get();
-  const int a0 = ox[0] + oy[0], a1 = ox[0] + oy[1], b0 = ox[1] + oy[0], b1 = ox[1] + oy[1];
-  const double v000 = v[a0 + oz[0]], v001 = v[a0 + oz[1]], v010 = v[a1 + oz[0]], v011 = v[a1 + oz[1]];
-  const double v100 = v[b0 + oz[0]], v101 = v[b0 + oz[1]], v110 = v[b1 + oz[0]], v111 = v[b1 + oz[1]];
-  const double c00 = v000 + (v100 - v000) * fx;
-  const double c01 = v001 + (v101 - v001) * fx;
-  const double c10 = v010 + (v110 - v010) * fx;
-  const double c11 = v011 + (v111 - v011) * fx;
-  const double c0 = c00 + (c10 - c00) * fy;
-  const double c1 = c01 + (c11 - c01) * fy;
-  const double c = c0 + (c1 - c0) * fz;
-  return c > 0.0 ? c : 0.0;  // beyond the last grid point the last cell extrapolates
+  return lookup_.Ready() ? lookup_.Density(x, y, z) : DensityFromDoubles(x, y, z);
 }
 
 void EDT::DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
                          double* out) const {
   MORVEX_CHECK(count >= 0 && count <= kMaxAlong, "edt3d.cpp");
-  double x = x0, y = y0, z = z0;
-  if (!lookup_ || !allPositive_) {
-    for (int n = 0; n < count; ++n, x += dx, y += dy, z += dz) out[n] = DensityFromDoubles(x, y, z);
+  if (lookup_.Ready()) {
+    const double p0[3] = {x0, y0, z0}, step[3] = {dx, dy, dz};
+    lookup_.Along(p0, step, count, out);
     return;
   }
-  const float* v = lookup_.get();
-  struct Corners {
-    int a0, a1, b0, b1, z0, z1;
-    double fx, fy, fz;
-  } c[kMaxAlong];
-  for (int n = 0; n < count; ++n, x += dx, y += dy, z += dz) {
-    Corners& e = c[n];
-    const int i = GridCell(x, 0.5 * Lx, InverseL[0], N1, e.fx);
-    const int j = GridCell(y, 0.5 * Ly, InverseL[1], N2, e.fy);
-    const int k = GridCell(z, 0.5 * Lz, InverseL[2], N3, e.fz);
-    const int* ox = brickOffset_[0] + i;
-    const int* oy = brickOffset_[1] + j;
-    e.a0 = ox[0] + oy[0]; e.a1 = ox[0] + oy[1]; e.b0 = ox[1] + oy[0]; e.b1 = ox[1] + oy[1];
-    e.z0 = brickOffset_[2][k]; e.z1 = brickOffset_[2][k + 1];
-    // Both slices of the cell: one cache line each unless the cell crosses a
-    // brick; the opposite corners fetch the lines beyond such a crossing.
-    __builtin_prefetch(v + e.a0 + e.z0);
-    __builtin_prefetch(v + e.b0 + e.z0);
-    __builtin_prefetch(v + e.a1 + e.z1);
-    __builtin_prefetch(v + e.b1 + e.z1);
-  }
-  for (int n = 0; n < count; ++n) {
-    const Corners& e = c[n];
-    const double v000 = v[e.a0 + e.z0], v001 = v[e.a0 + e.z1], v010 = v[e.a1 + e.z0], v011 = v[e.a1 + e.z1];
-    const double v100 = v[e.b0 + e.z0], v101 = v[e.b0 + e.z1], v110 = v[e.b1 + e.z0], v111 = v[e.b1 + e.z1];
-    const double c00 = v000 + (v100 - v000) * e.fx;
-    const double c01 = v001 + (v101 - v001) * e.fx;
-    const double c10 = v010 + (v110 - v010) * e.fx;
-    const double c11 = v011 + (v111 - v011) * e.fx;
-    const double c0 = c00 + (c10 - c00) * e.fy;
-    const double c1 = c01 + (c11 - c01) * e.fy;
-    const double c = c0 + (c1 - c0) * e.fz;
-    out[n] = c > 0.0 ? c : 0.0;  // beyond the last grid point the last cell extrapolates
-  }
+  double x = x0, y = y0, z = z0;
+  for (int n = 0; n < count; ++n, x += dx, y += dy, z += dz) out[n] = DensityFromDoubles(x, y, z);
 }
 
 double EDT::DensityFromDoubles(double x, double y, double z) const {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "target/density_lookup.h"
+
 namespace morvex {
 
 class Crystal;
@@ -56,18 +58,18 @@ class EDT {
   bool Empty() const { return data == nullptr; }
 
   // Most points of one DensitiesAlong call.
-  static constexpr int kMaxAlong = 32;
+  static constexpr int kMaxAlong = DensityLookup::kMaxAlong;
   // The densities at p0 + n step (angstrom) for n = 0 to count - 1, count at
-  // most kMaxAlong: the points' memory is fetched ahead, so the lookups of a
-  // path wait for memory once instead of once per point.
+  // most kMaxAlong, as Density gives them one by one; from the lookup form
+  // the path's points are looked up together.
   void DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
                       double* out) const;
 
   // Makes the form the lookup reads once the values are final (a table read
   // or built has it): floats in bricks (the relative rounding, 6e-8, is far
-  // below what the loss integration resolves), and whether every value is
-  // positive, so that the corner test can be skipped. Without it (after Init
-  // and Set) the lookup reads the doubles.
+  // below what the loss integration resolves), when every value is positive,
+  // so that no corner needs the corner rule. Without it (after Init and Set,
+  // or with a value that is not positive) the lookup reads the doubles.
   void MakeLookup();
 
   double Lx = 0.0, Ly = 0.0, Lz = 0.0;  // angstrom
@@ -84,14 +86,7 @@ class EDT {
  private:
   double DensityFromDoubles(double x, double y, double z) const;
 
-  // The floats in bricks of 4 x 4 x 4 points (a 4 x 4 slice of a brick is
-  // one cache line), so that the lookups along a short path share lines;
-  // brickOffset_[axis][i] is the offset of grid index i along that axis.
-  static constexpr int kBrick = 4;
-  std::shared_ptr<float[]> lookup_;
-  std::shared_ptr<int[]> brickOffsets_;
-  const int* brickOffset_[3] = {nullptr, nullptr, nullptr};
-  bool allPositive_ = false;
+  DensityLookup lookup_;
 };
 
 // Builds the crystal's Density3D as the superposition of the isolated-atom
