@@ -78,6 +78,7 @@ const EDT& SiliconDensity() {
           }
           table.Set(i, j, k, rho);
         }
+    table.MakeLookup();  // as a table read or built for a run
   }
   return table;
 }

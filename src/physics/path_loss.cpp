@@ -20,8 +20,14 @@ ScreeningPowerTable::ScreeningPowerTable() {
 
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
                 const List<Vector>& nearAtoms) {
-  return PathLossWith([&table](const Vector& p) { return table.Density(p.x, p.y, p.z); }, stopping, path, Z2,
-                      nearAtoms);
+  // The table's lookup of a whole path, which fetches the points' memory ahead.
+  struct TableDensity {
+    const EDT& table;
+    void Along(const Vector& p0, const Vector& step, int count, double* out) const {
+      table.DensitiesAlong(p0.x, p0.y, p0.z, step.x, step.y, step.z, count, out);
+    }
+  };
+  return PathLossWith(TableDensity{table}, stopping, path, Z2, nearAtoms);
 }
 
 }  // namespace morvex

@@ -78,6 +78,10 @@ inline double OneElectronRadius(double rho) {
 // Most lattice atoms whose screened field can reach a path; with more, all are summed.
 constexpr int kMaxFieldAtoms = 32;
 
+// Above this ratio of the loss a path would take without its own loss to
+// the least kinetic energy on it, the loss is summed point after point.
+constexpr double kPredictedLossLimit = 1e-2;
+
 // The loss (eV) along the path of an atom, for any callable density(const Vector&),
 // with the stopping of the layer it is in. Z2 is 0 for a free flight, else the
 // atomic number of the first partner, whose screened field near the positions
@@ -87,11 +91,18 @@ constexpr int kMaxFieldAtoms = 32;
 //   Ek = E0 - s x (the stopping values of the earlier points) + (E1 - E0) n s / L - U,
 // the energy already lost on this path, the prescribed change up to the point and
 // the potential energy. A point with Ek < 0 or a density that is not positive adds nothing.
+//
+// The points are independent but for the energy already lost, which is a small
+// part of Ek on most paths: the stopping is taken once without it and once
+// with the loss that first pass predicts, so no point waits on the one before.
+// The result differs from the point-after-point sum by about (loss / Ek)^2 / 4
+// of the loss; where the loss is more than kPredictedLossLimit of Ek, the
+// points are summed one after the other.
 template <class DensityAt>
 double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
                     const List<Vector>& nearAtoms) {
   const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L;
-  const LayerStopping at = stopping;  // a copy the loop keeps in registers
+  const LayerStopping at = stopping;  // a copy the loops keep in registers
   const Vector& P0 = path.P0;
   const Vector& d = path.d;
   if (!(L > 0.0)) return 0.0;
@@ -103,13 +114,27 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   const Vector step = d * s;
   const double change = (E1 - E0) / kPathLossPoints;
 
-  // The screening table ends at (kPoints - 2) / kPointsPerUnit screening
-  // lengths: an atom farther than that from every point of the path adds
-  // exactly nothing, so only the others are summed.
-  const Vector* field[kMaxFieldAtoms];
-  int fieldAtoms = 0;
-  bool allAtoms = false;
+  // The one-electron radius at each point (bohr), 0 where there is no density.
+  // The lookups are independent, so their memory loads overlap.
+  double rs[kPathLossPoints];
+  if constexpr (requires { density.Along(P0, step, kPathLossPoints, rs); }) {
+    density.Along(P0, step, kPathLossPoints, rs);
+  } else {
+    Vector P = P0;
+    for (int n = 0; n < kPathLossPoints; ++n, P += step) rs[n] = density(P);
+  }
+  for (double& r : rs) r = r > 0.0 ? OneElectronRadius(r) : 0.0;
+
+  // The kinetic energy at each point before the path's own loss.
+  double before[kPathLossPoints];
+  for (int n = 0; n < kPathLossPoints; ++n) before[n] = E0 + change * n;
   if (nearField) {
+    // The screening table ends at (kPoints - 2) / kPointsPerUnit screening
+    // lengths: an atom farther than that from every point of the path adds
+    // exactly nothing, so only the others are summed.
+    const Vector* field[kMaxFieldAtoms];
+    int fieldAtoms = 0;
+    bool allAtoms = false;
     const double reach = a * (ReducedScreeningTable::kPoints - 2) / ReducedScreeningTable::kPointsPerUnit;
     const double reach2 = reach * reach * (1.0 + 1e-9);
     const double last = s * (kPathLossPoints - 1);
@@ -123,14 +148,9 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
       }
       field[fieldAtoms++] = &q;
     }
-  }
-
-  const double* table = at.TableFor(Z1);
-  Vector P = P0;
-  double Ssum = 0.0;
-  for (int n = 0; n < kPathLossPoints; ++n, P += step) {
-    double U = 0.0;
-    if (nearField) {
+    Vector P = P0;
+    for (int n = 0; n < kPathLossPoints; ++n, P += step) {
+      double U = 0.0;
       if (allAtoms) {
         for (const Vector& q : nearAtoms) {
           const double r = (q - P).Norm();
@@ -142,13 +162,34 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
           U += gReducedScreening(r / a) / r;
         }
       }
-      U *= K;
+      before[n] -= K * U;
     }
-    const double Ek = E0 - s * Ssum + change * n - U;
-    if (!(Ek >= 0.0)) continue;
-    const double rho = density(P);
-    if (!(rho > 0.0)) continue;
-    Ssum += at.Interpolate(table, std::sqrt(Ek) * f, Z1, OneElectronRadius(rho));
+  }
+
+  const double* table = at.TableFor(Z1);
+  auto stoppingAt = [&](double Ek, double r) {
+    return Ek >= 0.0 && r > 0.0 ? at.Interpolate(table, std::sqrt(Ek) * f, Z1, r) : 0.0;
+  };
+
+  // First pass: the stopping without the path's own loss.
+  double S[kPathLossPoints];
+  for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n], rs[n]);
+  double lowest = before[0];
+  for (double e : before) lowest = e < lowest ? e : lowest;
+  double predicted[kPathLossPoints];
+  double sum = 0.0;
+  for (int n = 0; n < kPathLossPoints; ++n) {
+    predicted[n] = s * sum;
+    sum += S[n];
+  }
+
+  double Ssum = 0.0;
+  if (s * sum <= kPredictedLossLimit * lowest) {
+    // Second pass: with the loss the first pass predicts up to each point.
+    for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
+    for (double v : S) Ssum += v;
+  } else {
+    for (int n = 0; n < kPathLossPoints; ++n) Ssum += stoppingAt(before[n] - s * Ssum, rs[n]);
   }
   return s * Ssum;
 }

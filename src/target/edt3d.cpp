@@ -111,20 +111,6 @@ void ReleaseData(EDT& t) {
   t.data = nullptr;
 }
 
-// Grid coordinate (in grid steps from the corner of the box, periodic in the
-// cell) of a coordinate x; the lower index of its interpolation cell and the
-// fraction within it. The last cell extends to the box's far edge.
-inline int GridCell(double x, double halfL, double inverseL, int n, double& fraction) {
-  double q = (x + halfL) * inverseL;  // cells from the corner
-  double whole = static_cast<double>(static_cast<int64_t>(q));
-  if (whole > q) whole -= 1.0;
-  const double g = (q - whole) * n;
-  int i = static_cast<int>(g);
-  if (i > n - 2) i = n - 2;
-  fraction = g - i;
-  return i;
-}
-
 }  // namespace
 
 void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
@@ -134,6 +120,7 @@ void EDT::Init(double lx, double ly, double lz, int n1, int n2, int n3) {
   stride1 = n2 * n3;
   stride2 = n3;
   size = 8 * n1 * n2 * n3;
+  lookup_.Clear();  // made again from the new values
   storage = std::shared_ptr<double[]>(static_cast<double*>(std::malloc(static_cast<size_t>(size))), std::free);
   data = storage.get();
   if (data == nullptr) {
@@ -166,7 +153,10 @@ int EDT::ReadTable3D(const char* name, int storeBinary, const DensityCell& cell)
       std::fprintf(stderr, "# 3D binary density table read\n#\t(%s) %zu/%d\n", binPath.c_str(), got, size);
       // A cut, padded or damaged table would give part of the cell undefined densities.
       long bad = -1;
-      if (got == static_cast<size_t>(size) && !longer && (bad = FirstNonFinite(*this)) < 0) return kDensityRead;
+      if (got == static_cast<size_t>(size) && !longer && (bad = FirstNonFinite(*this)) < 0) {
+        MakeLookup();
+        return kDensityRead;
+      }
       ReleaseData(*this);
       if (got != static_cast<size_t>(size)) {
         std::fprintf(stderr,
@@ -232,6 +222,7 @@ int EDT::ReadTable3D(const char* name, int storeBinary, const DensityCell& cell)
   if (storeBinary) SaveBinTable3D(path.c_str());
   stride2 = N3;
   stride1 = N2 * N3;
+  MakeLookup();
   return kDensityRead;
 }
 
@@ -278,7 +269,27 @@ bool EDT::SaveBinTable3D(const char* path, std::uint64_t key) const {
   return true;
 }
 
+void EDT::MakeLookup() {
+  lookup_.Make(DensityBox{{Lx, Ly, Lz}, {N1, N2, N3}}, [this](int i, int j, int k) { return Get(i, j, k); });
+}
+
 double EDT::Density(double x, double y, double z) const {
+  return lookup_.Ready() ? lookup_.Density(x, y, z) : DensityFromDoubles(x, y, z);
+}
+
+void EDT::DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
+                         double* out) const {
+  MORVEX_CHECK(count >= 0 && count <= kMaxAlong, "edt3d.cpp");
+  if (lookup_.Ready()) {
+    const double p0[3] = {x0, y0, z0}, step[3] = {dx, dy, dz};
+    lookup_.Along(p0, step, count, out);
+    return;
+  }
+  double x = x0, y = y0, z = z0;
+  for (int n = 0; n < count; ++n, x += dx, y += dy, z += dz) out[n] = DensityFromDoubles(x, y, z);
+}
+
+double EDT::DensityFromDoubles(double x, double y, double z) const {
   if (data == nullptr) return 0.0;
   double fx, fy, fz;
   const int i = GridCell(x, 0.5 * Lx, InverseL[0], N1, fx);
@@ -344,6 +355,7 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uin
   }
   const std::string path = std::string(DensityTablesDirectory()) + name;
   table.SaveBinTable3D(path.c_str(), key);
+  table.MakeLookup();
 }
 
 }  // namespace morvex

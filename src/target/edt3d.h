@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "target/density_lookup.h"
+
 namespace morvex {
 
 class Crystal;
@@ -55,6 +57,21 @@ class EDT {
 
   bool Empty() const { return data == nullptr; }
 
+  // Most points of one DensitiesAlong call.
+  static constexpr int kMaxAlong = DensityLookup::kMaxAlong;
+  // The densities at p0 + n step (angstrom) for n = 0 to count - 1, count at
+  // most kMaxAlong, as Density gives them one by one; from the lookup form
+  // the path's points are looked up together.
+  void DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
+                      double* out) const;
+
+  // Makes the form the lookup reads once the values are final (a table read
+  // or built has it): floats in bricks (the relative rounding, 6e-8, is far
+  // below what the loss integration resolves), when every value is positive,
+  // so that no corner needs the corner rule. Without it (after Init and Set,
+  // or with a value that is not positive) the lookup reads the doubles.
+  void MakeLookup();
+
   double Lx = 0.0, Ly = 0.0, Lz = 0.0;  // angstrom
   int N1 = 0, N2 = 0, N3 = 0;
   double InverseL[3] = {0.0, 0.0, 0.0};  // 1 / Lx, 1 / Ly, 1 / Lz, per angstrom
@@ -65,6 +82,11 @@ class EDT {
   int size = 0;  // bytes
   int stride1 = 0;
   int stride2 = 0;
+
+ private:
+  double DensityFromDoubles(double x, double y, double z) const;
+
+  DensityLookup lookup_;
 };
 
 // Builds the crystal's Density3D as the superposition of the isolated-atom

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
 #include <cstdlib>
 
 #include "run/simulation.h"
@@ -199,6 +200,90 @@ TEST_F(PathLossTest, ReadsTheLayerDensityTable) {
   EXPECT_NEAR(TableLoss(gas, 5.0, 10.8, P0, d, E, E, L, 0.0, none),
               Loss(Uniform(kSiliconValenceDensity), 5.0, 10.8, P0, d, E, E, L, 0.0, none), 1e-9);
   EXPECT_EQ(TableLoss(vacuum, 5.0, 10.8, P0, d, E, E, L, 0.0, none), 0.0);
+}
+
+// The loss point after point, as the plain 30-point sum with the exact cube
+// root, read from a table's double values: what the shortcuts of PathLoss
+// (float table, stopping predicted from a first pass) must agree with.
+double PointByPointLoss(const EDT& doubles, const LayerStopping& at, const MovingPath& p, double Z2,
+                        const List<Vector>& near) {
+  const double a = 0.4683766 / (std::pow(p.Z1, 0.23) + std::pow(Z2, 0.23));
+  const double K = p.Z1 * Z2 * 1.60217733e-19 * 9e19;
+  const double s = p.L / 30.0;
+  double Ssum = 0.0;
+  for (int n = 0; n < 30; ++n) {
+    const Vector P = p.P0 + p.d * (n * s);
+    double U = 0.0;
+    if (Z2 != 0.0)
+      for (const Vector& q : near) {
+        const double r = (q - P).Norm();
+        U += K * gReducedScreening(r / a) / r;
+      }
+    const double Ek = p.E0 - s * Ssum + (p.E1 - p.E0) * n / 30.0 - U;
+    const double rho = doubles.Density(P.x, P.y, P.z);
+    if (Ek < 0.0 || rho <= 0.0) continue;
+    const double rs = std::cbrt(3.0 / (4.0 * M_PI * rho)) / 0.52917721;
+    Ssum += at.Stopping(std::sqrt(Ek * 4.0028650643040303e-05 / p.M1), p.Z1, rs);
+  }
+  return s * Ssum;
+}
+
+// Over random paths through a cell of sharp atomic densities on a valence
+// background (flights and collisions, near atoms, 5 eV to 50 keV, losses from
+// a trace to most of the energy), the loss agrees with the point-by-point sum
+// within 1e-4 of itself: well inside the 0.1 % the loss integration may give up.
+TEST_F(PathLossTest, ShortcutsAgreeWithThePointByPointSum) {
+  constexpr int kGrid = 40;
+  constexpr double kEdge = 5.431;
+  static EDT doubles;  // density tables live to the end of the run
+  doubles.Init(kEdge, kEdge, kEdge, kGrid, kGrid, kGrid);
+  const Vector sites[] = {{0, 0, 0}, {0.5, 0.5, 0}, {0.5, 0, 0.5}, {0, 0.5, 0.5},
+                          {0.25, 0.25, 0.25}, {0.75, 0.75, 0.25}, {0.75, 0.25, 0.75}, {0.25, 0.75, 0.75}};
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        const Vector p = Vector(i, j, k) * (1.0 / kGrid) - Vector(0.5, 0.5, 0.5);
+        double rho = 0.03;
+        for (const Vector& site : sites)
+          for (int a = -1; a <= 1; ++a)
+            for (int b = -1; b <= 1; ++b)
+              for (int c = -1; c <= 1; ++c) {
+                const double r = ((p - site - Vector(a, b, c)) * kEdge).Norm();
+                rho += 40.0 * std::exp(-r / 0.08) + 0.4 * std::exp(-r / 0.5);
+              }
+        doubles.Set(i, j, k, rho);
+      }
+  static EDT floats = doubles;
+  floats.MakeLookup();
+
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  double worst = 0.0;
+  int collisions = 0, bigLosses = 0;
+  for (int t = 0; t < 4000; ++t) {
+    const double Z1 = t % 3 == 0 ? 33.0 : 5.0, M1 = Z1 == 5.0 ? 10.811 : 74.92;
+    const Vector P0 = Vector(u(rng), u(rng), u(rng)) * (3.0 * kEdge);
+    const double cosTheta = 2.0 * u(rng) - 1.0, phi = 2.0 * M_PI * u(rng);
+    const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
+    const Vector d(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
+    const double E0 = 5.0 * std::pow(1e4, u(rng));
+    const double L = 0.05 + 3.0 * u(rng);
+    const bool collision = u(rng) < 0.5;
+    const double E1 = collision ? E0 * (0.3 + 0.7 * u(rng)) : E0;
+    List<Vector> near;
+    for (int k = collision ? 1 + t % 4 : 0; k > 0; --k)
+      near.Add(P0 + d * (L * u(rng)) + Vector(u(rng) - 0.5, u(rng) - 0.5, u(rng) - 0.5) * 1.2);
+    const MovingPath path{Z1, M1, P0, d, E0, E1, L};
+    const double Z2 = collision ? 14.0 : 0.0;
+    const double reference = PointByPointLoss(doubles, stopping, path, Z2, near);
+    const double loss = PathLoss(floats, stopping, path, Z2, near);
+    if (reference > 0.0) worst = std::max(worst, std::fabs(loss / reference - 1.0));
+    collisions += collision;
+    bigLosses += reference > 0.01 * E0;
+  }
+  EXPECT_LT(worst, 1e-4);
+  EXPECT_GT(collisions, 1000);
+  EXPECT_GT(bigLosses, 100);  // paths past the limit of the predicted loss were tried too
 }
 
 }  // namespace

@@ -104,10 +104,14 @@ TEST_F(WholeIons, RangesInAmorphousSiliconAgreeWithPublishedTables) {
   BeginInProcess(*sim, 1);
   testing::internal::GetCapturedStdout();
   const Range arsenic = Ranges(*this, 300);
-  EXPECT_NEAR(boron.depth.Mean(), 500.0, 0.3 * 500.0);
-  EXPECT_NEAR(boron.depth.Sd(), 195.0, 0.4 * 195.0);
-  EXPECT_NEAR(arsenic.depth.Mean(), 128.0, 0.3 * 128.0);
-  EXPECT_NEAR(arsenic.depth.Sd(), 48.0, 0.4 * 48.0);
+  // The allowance for the model against the tables, widened by three standard
+  // errors of the sample: 300 ions give the boron mean to about 3 %.
+  auto expectWithin = [](const Sample& s, double Rp, double dRp) {
+    EXPECT_NEAR(s.Mean(), Rp, 0.3 * Rp + 3.0 * s.StandardError());
+    EXPECT_NEAR(s.Sd(), dRp, 0.4 * dRp + 3.0 * s.Sd() / std::sqrt(2.0 * s.n));
+  };
+  expectWithin(boron.depth, 500.0, 195.0);
+  expectWithin(arsenic.depth, 128.0, 48.0);
 }
 
 TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {

@@ -177,6 +177,47 @@ TEST(EDTTest, NonPositiveValuesTakeTheLargestNeighbour) {
   EXPECT_EQ(never.Density(0.0, 0.0, 0.0), 0.0);
 }
 
+// The lookup form (floats in bricks) reads what the doubles give, to float
+// rounding, on a grid whose sizes leave partial bricks, folded from any cell
+// and along a path; a table with a non-positive value keeps its corner rule.
+TEST(EDTTest, TheLookupFormAgreesWithTheDoubles) {
+  EDT doubles;
+  doubles.Init(2.0, 3.0, 4.0, 7, 6, 9);
+  for (int i = 0; i < 7; ++i)
+    for (int j = 0; j < 6; ++j)
+      for (int k = 0; k < 9; ++k) doubles.Set(i, j, k, std::exp(std::sin(1.7 * i + 0.3 * j * k) + 0.2 * k));
+  EDT lookup = doubles;
+  lookup.MakeLookup();
+  double worst = 0.0;
+  double along[EDT::kMaxAlong];
+  for (int t = 0; t < 300; ++t) {
+    // Irrational starts and steps: no point lands on a box edge by design.
+    const double x = -7.0 + 0.047 * M_SQRT2 * t, y = 5.0 - 0.061 * M_PI * t, z = -9.0 + 0.073 * M_E * t;
+    // Every tenth path takes steps of more than half a box.
+    const double stretch = t % 10 == 0 ? 70.0 : 1.0;
+    const double dx = 0.013 * stretch * std::sin(t), dy = 0.021 * stretch * std::cos(t),
+                 dz = 0.017 * stretch * M_SQRT2;
+    lookup.DensitiesAlong(x, y, z, dx, dy, dz, EDT::kMaxAlong, along);
+    for (int n = 0; n < EDT::kMaxAlong; ++n) {
+      const double exact = doubles.Density(x + n * dx, y + n * dy, z + n * dz);
+      // Relative to the value, or to 1 (the scale of the table) where the last
+      // cell extrapolates towards 0.
+      const double scale = std::max(exact, 1.0);
+      worst = std::max(worst, std::fabs(along[n] - exact) / scale);
+      if (n == 0) worst = std::max(worst, std::fabs(lookup.Density(x, y, z) - exact) / scale);
+    }
+  }
+  EXPECT_LT(worst, 1e-6);  // float rounding, a few times 6e-8 where the last cell extrapolates
+
+  doubles.Set(3, 2, 4, 0.0);
+  EDT withHole = doubles;
+  withHole.MakeLookup();
+  const double p[3] = {-1.0 + 3.4 * 2.0 / 7, -1.5 + 2.5 * 3.0 / 6, -2.0 + 3.5 * 4.0 / 9};
+  EXPECT_EQ(withHole.Density(p[0], p[1], p[2]), doubles.Density(p[0], p[1], p[2]));
+  withHole.DensitiesAlong(p[0], p[1], p[2], 0.0, 0.0, 0.0, 1, along);
+  EXPECT_EQ(along[0], doubles.Density(p[0], p[1], p[2]));
+}
+
 void WriteAscii(const TempDir& dir, const std::string& name, int values) {
   std::ostringstream text;
   text << "an electron density\nsecond header line\n2.0 4 3.0 6 4.0 5 rest of line\n";
