@@ -6,11 +6,22 @@ namespace morvex {
 
 const ReducedScreeningTable gReducedScreening;
 const ScreeningPowerTable gScreeningPower;
+const OneElectronRadiusTable gOneElectronRadius;
 
 ReducedScreeningTable::ReducedScreeningTable() {
   for (int i = 0; i < kPoints; ++i) {
     const double x = static_cast<double>(i) / kPointsPerUnit;
     T[i] = ScreeningFunction(UNIVERSAL, x);
+  }
+}
+
+OneElectronRadiusTable::OneElectronRadiusTable() {
+  for (int n = 0; n < kEntries; ++n) {
+    const double octave = std::ldexp(1.0, kFirstExponent + n / kPerOctave);
+    const double from = octave * (1.0 + static_cast<double>(n % kPerOctave) / kPerOctave);
+    const double to = octave * (1.0 + static_cast<double>(n % kPerOctave + 1) / kPerOctave);
+    entry_[n].rs = OneElectronRadius(from);
+    entry_[n].slope = OneElectronRadius(to) - entry_[n].rs;
   }
 }
 

@@ -75,6 +75,36 @@ inline double OneElectronRadius(double rho) {
   return CubeRoot(0.23873241460667102 / rho) * 18897259885.789234 * 1e-10;
 }
 
+// rs of a density (electrons per A^3) from a table over 2^-24 to 2^16, 128
+// intervals per octave, linear in the density within each: the relative
+// error stays below 4e-6, (1/128)^2 / 18 at most; other densities are computed.
+class OneElectronRadiusTable {
+ public:
+  static constexpr int kFirstExponent = -24;
+  static constexpr int kOctaves = 40;
+  static constexpr int kPerOctave = 128;  // the top 7 bits of the mantissa
+  static constexpr int kEntries = kOctaves * kPerOctave;
+  OneElectronRadiusTable();
+  double operator()(double rho) const {
+    std::uint64_t bits;
+    std::memcpy(&bits, &rho, sizeof bits);
+    const std::uint64_t index = (bits >> kFractionBits) - kFirstIndex;
+    if (index >= static_cast<std::uint64_t>(kEntries)) return OneElectronRadius(rho);
+    const double t = static_cast<double>(bits & ((std::uint64_t{1} << kFractionBits) - 1)) * 0x1p-45;
+    return entry_[index].rs + t * entry_[index].slope;
+  }
+
+ private:
+  static constexpr int kFractionBits = 45;  // mantissa bits below the table's 7
+  static constexpr std::uint64_t kFirstIndex = static_cast<std::uint64_t>(1023 + kFirstExponent) * kPerOctave;
+  struct Entry {
+    double rs, slope;  // at the start of the interval, and its change across it
+  };
+  Entry entry_[kEntries];
+};
+
+extern const OneElectronRadiusTable gOneElectronRadius;
+
 // Most lattice atoms whose screened field can reach a path; with more, all are summed.
 constexpr int kMaxFieldAtoms = 32;
 
@@ -123,7 +153,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     Vector P = P0;
     for (int n = 0; n < kPathLossPoints; ++n, P += step) rs[n] = density(P);
   }
-  for (double& r : rs) r = r > 0.0 ? OneElectronRadius(r) : 0.0;
+  for (double& r : rs) r = r > 0.0 ? gOneElectronRadius(r) : 0.0;
 
   // The kinetic energy at each point before the path's own loss.
   double before[kPathLossPoints];

@@ -162,10 +162,23 @@ TEST(CubeRootTest, AgreesWithTheLibrary) {
   EXPECT_TRUE(std::isnan(CubeRoot(NAN)));
 }
 
+// The table of rs agrees with the exact radius within 4e-6 over its densities
+// (and every density a table can hold), and gives the exact one outside them.
+TEST(OneElectronRadiusTableTest, AgreesWithTheExactRadius) {
+  double worst = 0.0;
+  for (double rho = 0x1p-24; rho < 0x1p16; rho *= 1.000731) {
+    worst = std::max(worst, std::fabs(gOneElectronRadius(rho) / OneElectronRadius(rho) - 1.0));
+  }
+  EXPECT_LT(worst, 4e-6);
+  EXPECT_GT(worst, 1e-7);  // the sweep does fall between the table's points
+  for (double rho : {1e-9, 0x1p-24 * 0.999, 0x1p16, 1e7}) EXPECT_EQ(gOneElectronRadius(rho), OneElectronRadius(rho)) << rho;
+}
+
 TEST_F(PathLossTest, ThirtyPointsFromTheStartNoneAtTheEnd) {
   const double L = 0.7, s = L / 30.0, E = 5e3;
   const Vector dx(1.0, 0.0, 0.0);
-  const double S = Stop(V(E, 10.8), 5.0, OneElectronRadius(0.2));
+  // The rs the loss takes (the table's, tested on its own): this test is about which points count.
+  const double S = Stop(V(E, 10.8), 5.0, gOneElectronRadius(0.2));
   auto window = [](double lo, double hi) {
     return [lo, hi](const Vector& p) { return p.x >= lo && p.x < hi ? 0.2 : 0.0; };
   };
