@@ -37,13 +37,20 @@ constexpr int kPathSteps = 6;
 double BohrVelocity(double E, double M) { return E > 0.0 ? std::sqrt(E * kEnergyToBohrVelocity2 / M) : 0.0; }
 
 // Loss rate of friction X at velocity Y (Bohr velocities): X v at low velocity, X 0.7 / v at high velocity.
-double LossRate(double X, double Y) {
-  if (Y <= 0.0) return 0.0;
+// The two laws meet through the weight 2 e / (1 + e^2), e = exp(-kLawWidth Y^2).
+constexpr double kLawWidth = 2.0408163265306127;
+
+// The loss rate given e = exp(-kLawWidth Y^2), Y > 0.
+double LossRateWith(double X, double Y, double e) {
   const double v = Y * kBohrVelocity;
   const double c = 0.7 / v;
-  const double e = std::exp(-2.0408163265306127 * Y * Y);
   const double w = 2.0 * e / (1.0 + e * e);
   return X * (c + w * (v - c));
+}
+
+double LossRate(double X, double Y) {
+  if (Y <= 0.0) return 0.0;
+  return LossRateWith(X, Y, std::exp(-kLawWidth * Y * Y));
 }
 
 }  // namespace
@@ -152,12 +159,26 @@ double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& part
   const Vector moveStep = d * s;
   const Vector partnerStep = (A2 - O2) / kPathSteps;
   const double* const table = friction.PairTable(Z1, Z2);
-  for (int n = 0; n < kPathSteps; ++n) {
-    const double t = n * s;
-    const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
-    Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
-    p += moveStep;
-    q += partnerStep;
+  if (E0 > 0.0 && E1 > 0.0) {
+    // Y^2 changes linearly along the path, so exp(-kLawWidth Y^2) is a
+    // geometric sequence: two exponentials for the six points.
+    double e = std::exp(-kLawWidth * kEnergyToBohrVelocity2 * E0 / M1);
+    const double ratio = std::exp(-kLawWidth * kEnergyToBohrVelocity2 * (E1 - E0) / (kPathSteps * M1));
+    for (int n = 0; n < kPathSteps; ++n, e *= ratio) {
+      const double t = n * s;
+      const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
+      Q += LossRateWith(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1), e);
+      p += moveStep;
+      q += partnerStep;
+    }
+  } else {
+    for (int n = 0; n < kPathSteps; ++n) {
+      const double t = n * s;
+      const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
+      Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
+      p += moveStep;
+      q += partnerStep;
+    }
   }
   // Outgoing path at the velocity of E0, from the end points of the incoming one.
   double I = 0.0;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/atom.h"
@@ -120,6 +121,30 @@ TEST_F(InelTest, LocalLossVelocityLawAndSampling) {
   EXPECT_NEAR(loss(M, 4 * E) / loss(M, E), 2.0, 1e-6);
   EXPECT_NEAR(loss(0.01, 4e6) / loss(0.01, 1e6), 0.5, 1e-6);
   EXPECT_EQ(LocalLoss(*inel, MovingPath{5, M, P0, d, E, E, 0.0}, PartnerPath{14, O2, O2, NullVector}, d), 0.0);
+}
+
+// Between the two laws (Y near 0.7) with the energy falling along the incoming
+// path, the loss is the rate X (c + w (v - c)), w = 2 e / (1 + e^2),
+// e = exp(-2.0408 Y^2), summed point by point: the same to rounding.
+TEST_F(InelTest, LocalLossBetweenTheLawsAsThePointByPointRate) {
+  const Vector P0(-1.0, 0.4, 0.0), d(1.0, 0.0, 0.0), O2 = NullVector;
+  const double L = 2.0, s = L / 6.0, M = 10.8, Z1 = 5, Z2 = 14;
+  auto rate = [](double X, double E, double M) {
+    const double Y = std::sqrt(E * 4.0028650643040303e-05 / M), v = Y * 2187690.0, c = 0.7 / v;
+    const double e = std::exp(-2.0408163265306127 * Y * Y), w = 2.0 * e / (1.0 + e * e);
+    return X * (c + w * (v - c));
+  };
+  for (const auto& [E0, E1] : {std::pair{200e3, 120e3}, std::pair{150e3, 150e3}, std::pair{60e3, 90e3}}) {
+    double expected = 0.0;
+    for (int n = 0; n < 6; ++n) {
+      expected += rate(inel->FFF((P0 + d * (n * s)).Norm(), Z1, Z2), E0 + n * (E1 - E0) / 6.0, M);
+      expected += rate(inel->FFF((P0 + d * (L + n * s)).Norm(), Z1, Z2), E0, M);
+    }
+    expected *= s * 1e-10 * 6.241506363094028e+18;
+    EXPECT_NEAR(LocalLoss(*inel, MovingPath{Z1, M, P0, d, E0, E1, L}, PartnerPath{Z2, O2, O2, NullVector}, d),
+                expected, 1e-12 * expected)
+        << E0 << " " << E1;
+  }
 }
 
 TEST_F(InelTest, LocalLossFollowsAMovingPartnerAndTheEnergyAlongTheIncomingPath) {
