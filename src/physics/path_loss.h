@@ -108,9 +108,13 @@ extern const OneElectronRadiusTable gOneElectronRadius;
 // Most lattice atoms whose screened field can reach a path; with more, all are summed.
 constexpr int kMaxFieldAtoms = 32;
 
-// Above this ratio of the loss a path would take without its own loss to
-// the least kinetic energy on it, the loss is summed point after point.
-constexpr double kPredictedLossLimit = 1e-2;
+// Ratios of the loss a path would take without its own loss to the least
+// kinetic energy on it, up to which one, or two, passes with the predicted
+// loss give the sum of the points taken one after the other (to about
+// ratio^2 / 40, or ratio^3 / 100, of the loss); above them, or with a kinetic
+// energy that is not positive, the points are summed one after the other.
+constexpr double kOnePassLimit = 0.02;
+constexpr double kTwoPassLimit = 0.2;
 
 // The loss (eV) along the path of an atom, for any callable density(const Vector&),
 // with the stopping of the layer it is in. Z2 is 0 for a free flight, else the
@@ -123,11 +127,9 @@ constexpr double kPredictedLossLimit = 1e-2;
 // the potential energy. A point with Ek < 0 or a density that is not positive adds nothing.
 //
 // The points are independent but for the energy already lost, which is a small
-// part of Ek on most paths: the stopping is taken once without it and once
-// with the loss that first pass predicts, so no point waits on the one before.
-// The result differs from the point-after-point sum by about (loss / Ek)^2 / 4
-// of the loss; where the loss is more than kPredictedLossLimit of Ek, the
-// points are summed one after the other.
+// part of Ek on most paths: the stopping is taken once without it, then with
+// the loss that pass predicts (once more where the loss is larger), so no
+// point waits on the one before.
 template <class DensityAt>
 double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
                     const List<Vector>& nearAtoms) {
@@ -206,21 +208,27 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n], rs[n]);
   double lowest = before[0];
   for (double e : before) lowest = e < lowest ? e : lowest;
-  double predicted[kPathLossPoints];
   double sum = 0.0;
-  for (int n = 0; n < kPathLossPoints; ++n) {
-    predicted[n] = s * sum;
-    sum += S[n];
-  }
+  for (double v : S) sum += v;
 
+  // Each further pass takes the loss the one before predicts up to each point.
+  const double fraction = s * sum / lowest;
+  const int passes = !(lowest > 0.0) ? 0 : fraction <= kOnePassLimit ? 1 : fraction <= kTwoPassLimit ? 2 : 0;
   double Ssum = 0.0;
-  if (s * sum <= kPredictedLossLimit * lowest) {
-    // Second pass: with the loss the first pass predicts up to each point.
-    for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
-    for (double v : S) Ssum += v;
-  } else {
+  if (passes == 0) {
     for (int n = 0; n < kPathLossPoints; ++n) Ssum += stoppingAt(before[n] - s * Ssum, rs[n]);
+    return s * Ssum;
   }
+  for (int pass = 0; pass < passes; ++pass) {
+    double predicted[kPathLossPoints];
+    double lost = 0.0;
+    for (int n = 0; n < kPathLossPoints; ++n) {
+      predicted[n] = s * lost;
+      lost += S[n];
+    }
+    for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
+  }
+  for (double v : S) Ssum += v;
   return s * Ssum;
 }
 

@@ -242,7 +242,7 @@ double PointByPointLoss(const EDT& doubles, const LayerStopping& at, const Movin
 }
 
 // Over random paths through a cell of sharp atomic densities on a valence
-// background (flights and collisions, near atoms, 5 eV to 50 keV, losses from
+// background (flights and collisions, near atoms, 1 eV to 50 keV, losses from
 // a trace to most of the energy), the loss agrees with the point-by-point sum
 // within 1e-4 of itself: well inside the 0.1 % the loss integration may give up.
 TEST_F(PathLossTest, ShortcutsAgreeWithThePointByPointSum) {
@@ -279,7 +279,7 @@ TEST_F(PathLossTest, ShortcutsAgreeWithThePointByPointSum) {
     const double cosTheta = 2.0 * u(rng) - 1.0, phi = 2.0 * M_PI * u(rng);
     const double sinTheta = std::sqrt(1.0 - cosTheta * cosTheta);
     const Vector d(sinTheta * std::cos(phi), sinTheta * std::sin(phi), cosTheta);
-    const double E0 = 5.0 * std::pow(1e4, u(rng));
+    const double E0 = std::pow(5e4, u(rng));
     const double L = 0.05 + 3.0 * u(rng);
     const bool collision = u(rng) < 0.5;
     const double E1 = collision ? E0 * (0.3 + 0.7 * u(rng)) : E0;
@@ -292,11 +292,11 @@ TEST_F(PathLossTest, ShortcutsAgreeWithThePointByPointSum) {
     const double loss = PathLoss(floats, stopping, path, Z2, near);
     if (reference > 0.0) worst = std::max(worst, std::fabs(loss / reference - 1.0));
     collisions += collision;
-    bigLosses += reference > 0.01 * E0;
+    bigLosses += reference > 0.03 * E0 && reference < 0.2 * E0;
   }
   EXPECT_LT(worst, 1e-4);
   EXPECT_GT(collisions, 1000);
-  EXPECT_GT(bigLosses, 100);  // paths past the limit of the predicted loss were tried too
+  EXPECT_GT(bigLosses, 100);  // paths losing 3 to 20 % of their energy (two predicted passes) were tried too
 }
 
 }  // namespace
