@@ -12,17 +12,24 @@ void DensityLookup::Allocate(const DensityBox& box) {
     half_[a] = 0.5 * box.L[a];
     inverse_[a] = 1.0 / box.L[a];
   }
-  // A 4 x 4 slice of a brick is one cache line, so the corners of a cell take
-  // two lines unless the cell crosses a brick, and a short path shares lines.
+  // A cache line holds a block of 2 x 2 x 4 points (four such blocks make a
+  // brick), the nearest to a cube sixteen floats come: a path crosses the
+  // fewest lines, and a cell's corners share one line when it crosses none.
+  // Within a brick, (i, j, k) sits at (i/2) 32 + (j/2) 16 + (i%2) 8 + (j%2) 4 + k.
   const long brickValues = kBrick * kBrick * kBrick;
   const long brickStride[3] = {brickValues * bricks[1] * bricks[2], brickValues * bricks[2], brickValues};
-  const long pointStride[3] = {kBrick * kBrick, kBrick, 1};
+  const long blockStride[3] = {32, 16, 0};
+  const long pointStride[3] = {8, 4, 1};
+  const int pointsPerBlock[3] = {2, 2, kBrick};
   offsets_ = std::shared_ptr<int[]>(new int[box.n[0] + box.n[1] + box.n[2]]);
   int* offsets = offsets_.get();
   for (int a = 0; a < 3; ++a) {
     offset_[a] = offsets;
-    for (int i = 0; i < box.n[a]; ++i)
-      offsets[i] = static_cast<int>((i / kBrick) * brickStride[a] + (i % kBrick) * pointStride[a]);
+    for (int i = 0; i < box.n[a]; ++i) {
+      const int inBrick = i % kBrick;
+      offsets[i] = static_cast<int>((i / kBrick) * brickStride[a] + (inBrick / pointsPerBlock[a]) * blockStride[a] +
+                                    (inBrick % pointsPerBlock[a]) * pointStride[a]);
+    }
     offsets += box.n[a];
   }
   values_ = std::shared_ptr<float[]>(new float[brickValues * bricks[0] * bricks[1] * bricks[2]]());
