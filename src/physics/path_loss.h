@@ -212,8 +212,11 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   for (double v : S) sum += v;
 
   // Each further pass takes the loss the one before predicts up to each point.
-  const double fraction = s * sum / lowest;
-  const int passes = !(lowest > 0.0) ? 0 : fraction <= kOnePassLimit ? 1 : fraction <= kTwoPassLimit ? 2 : 0;
+  const double lossAhead = s * sum;
+  const int passes = !(lowest > 0.0)                     ? 0
+                     : lossAhead <= kOnePassLimit * lowest ? 1
+                     : lossAhead <= kTwoPassLimit * lowest ? 2
+                                                           : 0;
   double Ssum = 0.0;
   if (passes == 0) {
     for (int n = 0; n < kPathLossPoints; ++n) Ssum += stoppingAt(before[n] - s * Ssum, rs[n]);
