@@ -42,8 +42,10 @@ constexpr const char* kMpiBinary = nullptr;
 #endif
 
 // Open MPI refuses root without both variables, and three ranks need more
-// slots than this machine's cores.
-const std::string kMpiEnv = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 ";
+// slots than this machine's cores. Open MPI keeps its components' memory to the
+// end of a process, some in modules unloaded by then that no suppression can
+// name: the leak check of a sanitizer build does not judge the MPI jobs.
+const std::string kMpiEnv = "OMPI_ALLOW_RUN_AS_ROOT=1 OMPI_ALLOW_RUN_AS_ROOT_CONFIRM=1 LSAN_OPTIONS=detect_leaks=0 ";
 const std::string kMpirun = "mpirun --oversubscribe -np 3 ";
 
 // One per-ion line of the master: ion number and depth (nm), in order.
