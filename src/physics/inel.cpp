@@ -159,26 +159,19 @@ double LocalLoss(Inel& friction, const MovingPath& path, const PartnerPath& part
   const Vector moveStep = d * s;
   const Vector partnerStep = (A2 - O2) / kPathSteps;
   const double* const table = friction.PairTable(Z1, Z2);
-  if (E0 > 0.0 && E1 > 0.0) {
-    // Y^2 changes linearly along the path, so exp(-kLawWidth Y^2) is a
-    // geometric sequence: two exponentials for the six points.
-    double e = std::exp(-kLawWidth * kEnergyToBohrVelocity2 * E0 / M1);
-    const double ratio = std::exp(-kLawWidth * kEnergyToBohrVelocity2 * (E1 - E0) / (kPathSteps * M1));
-    for (int n = 0; n < kPathSteps; ++n, e *= ratio) {
-      const double t = n * s;
-      const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
-      Q += LossRateWith(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1), e);
-      p += moveStep;
-      q += partnerStep;
-    }
-  } else {
-    for (int n = 0; n < kPathSteps; ++n) {
-      const double t = n * s;
-      const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
-      Q += LossRate(X, BohrVelocity(E0 + t * (E1 - E0) / L, M1));
-      p += moveStep;
-      q += partnerStep;
-    }
+  // Y^2 changes linearly along the path, so exp(-kLawWidth Y^2) is a
+  // geometric sequence: two exponentials for the six points while the energy
+  // stays positive (a point without energy loses nothing).
+  const bool moving = E0 > 0.0 && E1 > 0.0;
+  double e = moving ? std::exp(-kLawWidth * kEnergyToBohrVelocity2 * E0 / M1) : 0.0;
+  const double ratio = moving ? std::exp(-kLawWidth * kEnergyToBohrVelocity2 * (E1 - E0) / (kPathSteps * M1)) : 0.0;
+  for (int n = 0; n < kPathSteps; ++n, e *= ratio) {
+    const double t = n * s;
+    const double X = friction.FromTable(table, (q - p).Norm(), Z1, Z2);
+    const double Y = BohrVelocity(E0 + t * (E1 - E0) / L, M1);
+    Q += moving ? LossRateWith(X, Y, e) : LossRate(X, Y);
+    p += moveStep;
+    q += partnerStep;
   }
   // Outgoing path at the velocity of E0, from the end points of the incoming one.
   double I = 0.0;

@@ -279,7 +279,6 @@ double EDT::Density(double x, double y, double z) const {
 
 void EDT::DensitiesAlong(double x0, double y0, double z0, double dx, double dy, double dz, int count,
                          double* out) const {
-  MORVEX_CHECK(count >= 0 && count <= kMaxAlong, "edt3d.cpp");
   if (lookup_.Ready()) {
     const double p0[3] = {x0, y0, z0}, step[3] = {dx, dy, dz};
     lookup_.Along(p0, step, count, out);
