@@ -1,6 +1,7 @@
 #include "target/crystal.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -323,7 +324,9 @@ class AxisDraws {
       spare_ = v & kHalfMask;
     }
     const double g = kGaussQuantiles.z[half >> 1] * amplitude;
-    return (half & 1) != 0 ? -g : g;
+    // The sign bit set from the draw's lowest bit, exactly -g or g: a branch
+    // on a random bit is mispredicted half the time.
+    return std::bit_cast<double>(std::bit_cast<uint64_t>(g) ^ (static_cast<uint64_t>(half & 1) << 63));
   }
 
   RanmarState& rng() { return rng_; }
