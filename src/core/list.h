@@ -96,7 +96,10 @@ class List {
   int Add(const T& value) {
     Node* node = NewNode("Add", value);
     node->next = nullptr;
-    if (tail_ == nullptr) head_ = node; else tail_->next = node;
+    // The link to set is chosen as an address (a conditional move), not by a
+    // branch on whether the list is empty, which is hard to predict.
+    Node** link = tail_ != nullptr ? &tail_->next : &head_;
+    *link = node;
     tail_ = node;
     return ++count_;
   }
