@@ -313,25 +313,40 @@ class AxisDraws {
  public:
   explicit AxisDraws(RanmarState& rng) : rng_(rng) {}
 
-  double Next(double amplitude) {
-    int32_t half;
+  // The three axes of a site: the spare half of the last draw and a new
+  // draw, or two new draws whose last half is kept. One branch per site on
+  // the spare (it flips from site to site, which predictors miss), not one per axis.
+  Vector NextThree(double amplitude) {
+    int32_t h0, h1, h2;
     if (spare_ >= 0) {
-      half = spare_;
+      const int32_t v = UniformInt(rng_);
+      h0 = spare_;
+      h1 = v >> kHalfBits;
+      h2 = v & kHalfMask;
       spare_ = -1;
     } else {
       const int32_t v = UniformInt(rng_);
-      half = v >> kHalfBits;
-      spare_ = v & kHalfMask;
+      const int32_t w = UniformInt(rng_);
+      h0 = v >> kHalfBits;
+      h1 = v & kHalfMask;
+      h2 = w >> kHalfBits;
+      spare_ = w & kHalfMask;
     }
+    return {Axis(h0, amplitude), Axis(h1, amplitude), Axis(h2, amplitude)};
+  }
+
+  RanmarState& rng() { return rng_; }
+
+ private:
+  // The displacement of one axis from a half: the quantile from its upper
+  // eleven bits, the sign from its lowest.
+  static double Axis(int32_t half, double amplitude) {
     const double g = kGaussQuantiles.z[half >> 1] * amplitude;
     // The sign bit set from the draw's lowest bit, exactly -g or g: a branch
     // on a random bit is mispredicted half the time.
     return std::bit_cast<double>(std::bit_cast<uint64_t>(g) ^ (static_cast<uint64_t>(half & 1) << 63));
   }
 
-  RanmarState& rng() { return rng_; }
-
- private:
   static constexpr int kHalfBits = 12;
   static constexpr int32_t kHalfMask = (1 << kHalfBits) - 1;
   static_assert(kGaussEntries == 1 << (kHalfBits - 1), "the quantile index takes eleven bits of a half");
@@ -351,11 +366,7 @@ inline Displacement Displace(const LatticeAtom& site, const Vector& position, Ax
   // A pure site needs no draw for its species.
   int species = site.Element1;
   if (site.Fraction < 1.0 && site.Fraction <= Uniform(draws.rng())) species = site.Element2;
-  const double amplitude = amplitudes[species];
-  const double gx = draws.Next(amplitude);
-  const double gy = draws.Next(amplitude);
-  const double gz = draws.Next(amplitude);
-  return {species, position + Vector(gx, gy, gz)};
+  return {species, position + draws.NextThree(amplitudes[species])};
 }
 
 inline LatticeAtom WithDisplacement(LatticeAtom site, const Displacement& d) {
