@@ -12,6 +12,7 @@
 #include "core/atom.h"
 #include "core/check.h"
 #include "core/exit_status.h"
+#include "core/large_table.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
 #include "target/layer_record.h"
@@ -122,7 +123,9 @@ const double* STP::Table(int z, int layer, double rs0) {
   MORVEX_CHECK_NAMED(z >= 0 && z < kMaxZ && layer >= 0 && layer < kMaxLayers, "0 <= Z1 < 104 && 0 <= layer < 5",
                      "stopping.cpp");
   if (tables_[z][layer] != nullptr) return tables_[z][layer];
-  double* t = static_cast<double*>(std::malloc(kStoppingTableBytes));
+  // A path's points read the table at scattered rs: with ordinary pages each
+  // lookup's two rows (22 KB apart) needed their own address translations.
+  double* t = static_cast<double*>(AllocateLargeTable(kStoppingTableBytes));
   if (t == nullptr) Fatal(kNoMemoryStatus, "#Error: STP::Stopping, No memory\n");
   const std::string path = FileName(z, rs0);
   bool complete = false;
