@@ -1,5 +1,10 @@
 #include "target/density_lookup.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define MORVEX_HAS_AVX2_PATH 1
+#endif
+
 #include "core/check.h"
 
 namespace morvex {
@@ -37,25 +42,69 @@ void DensityLookup::Allocate(const DensityBox& box) {
 
 namespace {
 
-// The eight corners of a point's cell (offsets into the values) and its fractions.
-struct Corners {
-  int a0, a1, b0, b1, z0, z1;
-  double fx, fy, fz;
+// The cells of the points of one path, axis by axis: the lower grid index
+// and the fraction within the cell.
+struct CellsAlong {
+  alignas(32) double x[3][DensityLookup::kMaxAlong];  // positions, angstrom
+  alignas(32) double fraction[3][DensityLookup::kMaxAlong];
+  alignas(16) int index[3][DensityLookup::kMaxAlong];
 };
 
-// Trilinear interpolation, first along x, then y, then z; beyond the last
-// grid point the last cell extrapolates, and what falls below 0 reads 0.
-inline double Interpolate(const float* v, const Corners& e) {
-  const double v000 = v[e.a0 + e.z0], v001 = v[e.a0 + e.z1], v010 = v[e.a1 + e.z0], v011 = v[e.a1 + e.z1];
-  const double v100 = v[e.b0 + e.z0], v101 = v[e.b0 + e.z1], v110 = v[e.b1 + e.z0], v111 = v[e.b1 + e.z1];
-  const double c00 = v000 + (v100 - v000) * e.fx;
-  const double c01 = v001 + (v101 - v001) * e.fx;
-  const double c10 = v010 + (v110 - v010) * e.fx;
-  const double c11 = v011 + (v111 - v011) * e.fx;
-  const double c0 = c00 + (c10 - c00) * e.fy;
-  const double c1 = c01 + (c11 - c01) * e.fy;
-  const double c = c0 + (c1 - c0) * e.fz;
-  return c > 0.0 ? c : 0.0;
+// The grid of one axis, as GridCell reads it.
+struct AxisGrid {
+  double half, inverse;
+  int n;
+};
+
+void FindCells(const AxisGrid (&axes)[3], int count, CellsAlong& c) {
+  for (int a = 0; a < 3; ++a)
+    for (int p = 0; p < count; ++p)
+      c.index[a][p] = GridCell(c.x[a][p], axes[a].half, axes[a].inverse, axes[a].n, c.fraction[a][p]);
+}
+
+#if defined(MORVEX_HAS_AVX2_PATH)
+// GridCell for four points at a time, operation for operation (floor is
+// exact, so it gives what the truncation and its correction give).
+__attribute__((target("avx2"))) void FindCellsFourAtATime(const AxisGrid (&axes)[3], int count, CellsAlong& c) {
+  for (int a = 0; a < 3; ++a) {
+    const __m256d half = _mm256_set1_pd(axes[a].half), inverse = _mm256_set1_pd(axes[a].inverse);
+    const __m256d n = _mm256_set1_pd(axes[a].n);
+    const __m128i last = _mm_set1_epi32(axes[a].n - 2);
+    for (int p = 0; p < count; p += 4) {
+      const __m256d q = _mm256_mul_pd(_mm256_add_pd(_mm256_load_pd(c.x[a] + p), half), inverse);
+      const __m256d g = _mm256_mul_pd(_mm256_sub_pd(q, _mm256_floor_pd(q)), n);
+      const __m128i i = _mm_min_epi32(_mm256_cvttpd_epi32(g), last);
+      _mm_store_si128(reinterpret_cast<__m128i*>(c.index[a] + p), i);
+      _mm256_store_pd(c.fraction[a] + p, _mm256_sub_pd(g, _mm256_cvtepi32_pd(i)));
+    }
+  }
+}
+
+const bool kWideVectors = [] {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Trilinear interpolation at point p, first along x, then y, then z; beyond
+// the last grid point the last cell extrapolates, and what falls below 0 reads 0.
+inline double Interpolate(const float* v, const int* const (&offset)[3], const CellsAlong& c, int p) {
+  const int* ox = offset[0] + c.index[0][p];
+  const int* oy = offset[1] + c.index[1][p];
+  const int* oz = offset[2] + c.index[2][p];
+  const int a0 = ox[0] + oy[0], a1 = ox[0] + oy[1], b0 = ox[1] + oy[0], b1 = ox[1] + oy[1];
+  const int z0 = oz[0], z1 = oz[1];
+  const double v000 = v[a0 + z0], v001 = v[a0 + z1], v010 = v[a1 + z0], v011 = v[a1 + z1];
+  const double v100 = v[b0 + z0], v101 = v[b0 + z1], v110 = v[b1 + z0], v111 = v[b1 + z1];
+  const double fx = c.fraction[0][p], fy = c.fraction[1][p], fz = c.fraction[2][p];
+  const double c00 = v000 + (v100 - v000) * fx;
+  const double c01 = v001 + (v101 - v001) * fx;
+  const double c10 = v010 + (v110 - v010) * fx;
+  const double c11 = v011 + (v111 - v011) * fx;
+  const double c0 = c00 + (c10 - c00) * fy;
+  const double c1 = c01 + (c11 - c01) * fy;
+  const double r = c0 + (c1 - c0) * fz;
+  return r > 0.0 ? r : 0.0;
 }
 
 }  // namespace
@@ -70,24 +119,38 @@ double DensityLookup::Density(double x, double y, double z) const {
 void DensityLookup::Along(const double p0[3], const double step[3], int count, double* out) const {
   MORVEX_CHECK(count >= 0 && count <= kMaxAlong, "density_lookup.cpp");
   const float* v = values_.get();
-  Corners c[kMaxAlong];
-  double x = p0[0], y = p0[1], z = p0[2];
-  for (int p = 0; p < count; ++p, x += step[0], y += step[1], z += step[2]) {
-    Corners& e = c[p];
-    const int i = GridCell(x, half_[0], inverse_[0], box_.n[0], e.fx);
-    const int j = GridCell(y, half_[1], inverse_[1], box_.n[1], e.fy);
-    const int k = GridCell(z, half_[2], inverse_[2], box_.n[2], e.fz);
-    const int* ox = offset_[0] + i;
-    const int* oy = offset_[1] + j;
-    e.a0 = ox[0] + oy[0]; e.a1 = ox[0] + oy[1]; e.b0 = ox[1] + oy[0]; e.b1 = ox[1] + oy[1];
-    e.z0 = offset_[2][k]; e.z1 = offset_[2][k + 1];
-    // Both slices of the cell, and the opposite corners for a cell that crosses a brick.
-    __builtin_prefetch(v + e.a0 + e.z0);
-    __builtin_prefetch(v + e.b0 + e.z0);
-    __builtin_prefetch(v + e.a1 + e.z1);
-    __builtin_prefetch(v + e.b1 + e.z1);
+  CellsAlong c;
+  // The positions one step after the other, as a path accumulates them; the
+  // vectors' last lanes take points past the path, which are not read.
+  const int lanes = (count + 3) & ~3;
+  for (int a = 0; a < 3; ++a) {
+    double x = p0[a];
+    for (int p = 0; p < lanes; ++p, x += step[a]) c.x[a][p] = x;
   }
-  for (int p = 0; p < count; ++p) out[p] = Interpolate(v, c[p]);
+  const AxisGrid axes[3] = {{half_[0], inverse_[0], box_.n[0]},
+                            {half_[1], inverse_[1], box_.n[1]},
+                            {half_[2], inverse_[2], box_.n[2]}};
+#if defined(MORVEX_HAS_AVX2_PATH)
+  // A single point (Density) takes the one-by-one form, which the vectors must match.
+  if (kWideVectors && count > 1) {
+    FindCellsFourAtATime(axes, lanes, c);
+  } else {
+    FindCells(axes, count, c);
+  }
+#else
+  FindCells(axes, count, c);
+#endif
+  // Both slices of each cell, and the opposite corners for a cell that crosses a brick.
+  for (int p = 0; p < count; ++p) {
+    const int* ox = offset_[0] + c.index[0][p];
+    const int* oy = offset_[1] + c.index[1][p];
+    const int* oz = offset_[2] + c.index[2][p];
+    __builtin_prefetch(v + ox[0] + oy[0] + oz[0]);
+    __builtin_prefetch(v + ox[1] + oy[0] + oz[0]);
+    __builtin_prefetch(v + ox[0] + oy[1] + oz[1]);
+    __builtin_prefetch(v + ox[1] + oy[1] + oz[1]);
+  }
+  for (int p = 0; p < count; ++p) out[p] = Interpolate(v, offset_, c, p);
 }
 
 }  // namespace morvex

@@ -206,6 +206,10 @@ TEST(EDTTest, TheLookupFormAgreesWithTheDoubles) {
       worst = std::max(worst, std::fabs(along[n] - exact) / scale);
       if (n == 0) worst = std::max(worst, std::fabs(lookup.Density(x, y, z) - exact) / scale);
     }
+    // A path's points, found four at a time, are the points found one by one, bit for bit.
+    double px = x, py = y, pz = z;
+    for (int n = 0; n < EDT::kMaxAlong; ++n, px += dx, py += dy, pz += dz)
+      ASSERT_EQ(along[n], lookup.Density(px, py, pz)) << t << " " << n;
   }
   EXPECT_LT(worst, 1e-6);  // float rounding, a few times 6e-8 where the last cell extrapolates
 
