@@ -19,9 +19,10 @@ for r in $(seq "$rounds"); do
   MORVEX_BENCH_IONS=$ions "${pin[@]}" "$before" 2>/dev/null | grep '^WholeIons' | sed 's/  */ /g' > "$out/before.$r"
   MORVEX_BENCH_IONS=$ions "${pin[@]}" "$after" 2>/dev/null | grep '^WholeIons' | sed 's/  */ /g' > "$out/after.$r"
 done
-field() {  # field NAME CASE FILES...: the values of one counter of one case
+field() {  # field NAME CASE FILES...: the values of one counter of one case, its k (1000) written out
   local name=$1 case=$2; shift 2
-  cat "$@" | grep "$case/" | grep -o "$name=[0-9.k]*" | cut -d= -f2
+  cat "$@" | grep "$case/" | grep -o "$name=[0-9.k]*" | cut -d= -f2 |
+    awk '{v = $1; if (sub(/k$/, "", v)) v *= 1000; print v}'
 }
 median() { sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 ratios() {  # ratios CASE: after/before of each round, the pair that ran back to back
