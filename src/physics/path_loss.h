@@ -203,13 +203,25 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     return Ek >= 0.0 && r > 0.0 ? at.Interpolate(table, std::sqrt(Ek) * f, Z1, r) : 0.0;
   };
 
-  // First pass: the stopping without the path's own loss.
-  double S[kPathLossPoints];
-  for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n], rs[n]);
+  // First pass: the stopping without the path's own loss, with its slope in
+  // velocity where the table gave it.
+  double S[kPathLossPoints], v[kPathLossPoints], slope[kPathLossPoints];
+  bool tabulated[kPathLossPoints];
+  for (int n = 0; n < kPathLossPoints; ++n) {
+    STP::ForceAndSlope here{0.0, 0.0, true};
+    v[n] = 0.0;
+    if (before[n] >= 0.0 && rs[n] > 0.0) {
+      v[n] = std::sqrt(before[n]) * f;
+      here = at.InterpolateWithSlope(table, v[n], Z1, rs[n]);
+    }
+    S[n] = here.force;
+    slope[n] = here.slope;
+    tabulated[n] = here.tabulated;
+  }
   double lowest = before[0];
   for (double e : before) lowest = e < lowest ? e : lowest;
   double sum = 0.0;
-  for (double v : S) sum += v;
+  for (double x : S) sum += x;
 
   // Each further pass takes the loss the one before predicts up to each point.
   const double lossAhead = s * sum;
@@ -222,16 +234,30 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     for (int n = 0; n < kPathLossPoints; ++n) Ssum += stoppingAt(before[n] - s * Ssum, rs[n]);
     return s * Ssum;
   }
-  for (int pass = 0; pass < passes; ++pass) {
-    double predicted[kPathLossPoints];
+  double predicted[kPathLossPoints];
+  auto predict = [&] {
     double lost = 0.0;
     for (int n = 0; n < kPathLossPoints; ++n) {
       predicted[n] = s * lost;
       lost += S[n];
     }
-    for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
+  };
+  if (passes == 1) {
+    // The velocity changes by at most 1 %: the stopping follows the slope of
+    // the first pass's cell (exact within the cell, off by the table's change
+    // of slope beyond it, some 1e-6 of the force).
+    predict();
+    for (int n = 0; n < kPathLossPoints; ++n) {
+      const double Ek = before[n] - predicted[n];
+      S[n] = tabulated[n] ? S[n] + slope[n] * (std::sqrt(Ek) * f - v[n]) : stoppingAt(Ek, rs[n]);
+    }
+  } else {
+    for (int pass = 0; pass < passes; ++pass) {
+      predict();
+      for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
+    }
   }
-  for (double v : S) Ssum += v;
+  for (double x : S) Ssum += x;
   return s * Ssum;
 }
 

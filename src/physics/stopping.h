@@ -120,6 +120,30 @@ class STP {
     return ModelStopping(v, Z1, rs, rs0);
   }
 
+  // The stopping force as Interpolate gives it and, within the table, its
+  // change per Bohr velocity across the cell (exact for any velocity of the
+  // cell, as the interpolation is linear in velocity there).
+  struct ForceAndSlope {
+    double force;       // eV/A
+    double slope;       // eV/A per Bohr velocity; 0 outside the table
+    bool tabulated;     // false: the chosen model gave the force
+  };
+  ForceAndSlope InterpolateWithSlope(const double* t, double v, double Z1, double rs, double rs0) const {
+    const int i = static_cast<int>(rs * 50.0);
+    const int j = static_cast<int>(v * 500.0);
+    if (i < kRows - 1 && j < kColumns - 1) {
+      const double fv = v * kColumns * 0.18181818181818182 - j;
+      const double fr = rs * kRows * 0.16666666666666666 - i;
+      const double* r0 = t + i * kColumns + j;
+      const double* r1 = r0 + kColumns;
+      const double d0 = r0[1] - r0[0], d1 = r1[1] - r1[0];
+      const double a = r0[0] + fv * d0;
+      const double b = r1[0] + fv * d1;
+      return {a + fr * (b - a), (d0 + fr * (d1 - d0)) * (1.0 / kVelocityStep), true};
+    }
+    return {ModelStopping(v, Z1, rs, rs0), 0.0, false};
+  }
+
   // The table of projectile z in layer `layer` whose RS0 is rs0, read from its file or made.
   const double* Table(int z, int layer, double rs0);
   // Frees every table, so that the next simulation reads or makes its own.
@@ -148,6 +172,9 @@ struct LayerStopping {
   const double* TableFor(double Z1) const { return tables->TableFor(Z1, layer, rs0); }
   double Interpolate(const double* t, double v, double Z1, double rs) const {
     return tables->Interpolate(t, v, Z1, rs, rs0);
+  }
+  STP::ForceAndSlope InterpolateWithSlope(const double* t, double v, double Z1, double rs) const {
+    return tables->InterpolateWithSlope(t, v, Z1, rs, rs0);
   }
 };
 

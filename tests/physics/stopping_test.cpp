@@ -152,6 +152,24 @@ TEST_F(StoppingTest, LookupInterpolatesOnTheGridAndComputesBeyondIt) {
   EXPECT_DOUBLE_EQ(S(0.0, 15.0, 2.0), Model(0.001, 15.0, 2.001));
 }
 
+// Within a cell the lookup is linear in velocity: its slope carries the force
+// from one velocity of the cell to any other; beyond the table there is none.
+TEST_F(StoppingTest, SlopeCarriesTheLookupAcrossItsCell) {
+  const double Z1 = 5.0;
+  const double* t = (stp->SetModels(models), stp->TableFor(Z1, layer, rs0));
+  for (double rs : {0.37, 2.013, 4.9})
+    for (int j : {3, 450, 2000}) {
+      const double v1 = 0.002 * j + 0.0003, v2 = 0.002 * j + 0.0017;
+      const STP::ForceAndSlope at = stp->InterpolateWithSlope(t, v1, Z1, rs, rs0);
+      EXPECT_TRUE(at.tabulated);
+      EXPECT_EQ(at.force, S(v1, Z1, rs));
+      EXPECT_NEAR(at.force + at.slope * (v2 - v1), S(v2, Z1, rs), 1e-12 * S(v2, Z1, rs)) << rs << " " << j;
+    }
+  const STP::ForceAndSlope beyond = stp->InterpolateWithSlope(t, 1.0, Z1, 6.5, rs0);
+  EXPECT_FALSE(beyond.tabulated);
+  EXPECT_EQ(beyond.force, Model(1.0, Z1, 6.5));
+}
+
 TEST_F(StoppingTest, NoStoppingGivesZeroAndStillWritesItsTable) {
   models.stopping = 0;
   for (double v : {0.0, 0.5, 3.0, 9.0})
