@@ -76,7 +76,11 @@ int main(int argc, char** argv) {
         counts[kBins] += 1;
         continue;
       }
+#if defined(MORVEX_GLOBAL_FRAME)  // trees whose crystal frame was a global
       const double nm = DepthOf(gCrystalFrame, a.Abs) / 10.0;
+#else
+      const double nm = DepthOf(sim->model.frame, a.Abs) / 10.0;
+#endif
       int bin = static_cast<int>(std::floor(nm / kBinNm));
       if (bin < 0) bin = 0;
       if (bin >= kBins) bin = kBins - 1;

@@ -18,7 +18,9 @@ tables=${MORVEX_PROFILE_TABLES:-$build/profile-tables}
 mkdir -p "$tables" "$root/tests/run/depth-profiles"
 cp -n "$tree"/Tables/*.den "$tables"/ 2>/dev/null || true
 program=$(mktemp -d)/depth_profile
-g++ -std=c++20 -O2 -I "$tree/src" "$root/tools/depth_profile.cpp" "$build/libmorvexlib.a" -lpvm3 -o "$program"
+frame=()
+if grep -rq gCrystalFrame "$tree/src"; then frame=(-DMORVEX_GLOBAL_FRAME); fi
+g++ -std=c++20 -O2 "${frame[@]}" -I "$tree/src" "$root/tools/depth_profile.cpp" "$build/libmorvexlib.a" -lpvm3 -o "$program"
 export TABLES3DDIR="$tables/" EDTDIR="$tables/"
 for c in b7 bamorphous as0; do
   "$program" "$c" "$ions" 4711 2023 2>/dev/null > "$root/tests/run/depth-profiles/$c.txt" &
