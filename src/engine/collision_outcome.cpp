@@ -17,7 +17,7 @@ double Target::CollisionLoss(const EDT* density, double E1, const Vector& displa
   const double L = displacement.Norm();
   const Vector u = L == 0.0 ? displacement : displacement / L;
   const Species& projectile = SpeciesAt(Projectile.Element);
-  const MovingPath path{projectile.Z, projectile.W, Projectile.Abs, u, Projectile.Energy, E1, L};
+  const MovingPath path{static_cast<double>(projectile.Z), projectile.W, Projectile.Abs, u, Projectile.Energy, E1, L};
   double Q = 0.0;
   double firstZ2 = 0.0;
   for (const Atom& partner : Partners) {
