@@ -146,8 +146,9 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   const Vector step = d * s;
   const double change = (E1 - E0) / kPathLossPoints;
 
-  // The one-electron radius at each point (bohr), 0 where there is no density.
-  // The lookups are independent, so their memory loads overlap.
+  // The density at each point (electrons per A^3); the first pass turns it
+  // into the one-electron radius (bohr), 0 where there is no density. The
+  // lookups are independent, so their memory loads overlap.
   double rs[kPathLossPoints];
   if constexpr (requires { density.Along(P0, step, kPathLossPoints, rs); }) {
     density.Along(P0, step, kPathLossPoints, rs);
@@ -155,7 +156,6 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     Vector P = P0;
     for (int n = 0; n < kPathLossPoints; ++n, P += step) rs[n] = density(P);
   }
-  for (double& r : rs) r = r > 0.0 ? gOneElectronRadius(r) : 0.0;
 
   // The kinetic energy at each point before the path's own loss.
   double before[kPathLossPoints];
@@ -207,7 +207,9 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   // velocity where the table gave it.
   double S[kPathLossPoints], v[kPathLossPoints], slope[kPathLossPoints];
   bool tabulated[kPathLossPoints];
+  double lowest = before[0], sum = 0.0;
   for (int n = 0; n < kPathLossPoints; ++n) {
+    rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
     STP::ForceAndSlope here{0.0, 0.0, true};
     v[n] = 0.0;
     if (before[n] >= 0.0 && rs[n] > 0.0) {
@@ -217,11 +219,9 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     S[n] = here.force;
     slope[n] = here.slope;
     tabulated[n] = here.tabulated;
+    lowest = before[n] < lowest ? before[n] : lowest;
+    sum += S[n];
   }
-  double lowest = before[0];
-  for (double e : before) lowest = e < lowest ? e : lowest;
-  double sum = 0.0;
-  for (double x : S) sum += x;
 
   // Each further pass takes the loss the one before predicts up to each point.
   const double lossAhead = s * sum;
@@ -234,28 +234,26 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
     for (int n = 0; n < kPathLossPoints; ++n) Ssum += stoppingAt(before[n] - s * Ssum, rs[n]);
     return s * Ssum;
   }
-  double predicted[kPathLossPoints];
-  auto predict = [&] {
+  if (passes == 1) {
+    // The velocity changes by at most 1 %: the stopping follows the slope of
+    // the first pass's cell (exact within the cell, off by the table's change
+    // of slope beyond it, a few 1e-6 of the force at most).
+    double lost = 0.0;  // the first pass's loss before the point, eV/A
+    for (int n = 0; n < kPathLossPoints; ++n) {
+      const double Ek = before[n] - s * lost;
+      lost += S[n];
+      Ssum += tabulated[n] ? S[n] + slope[n] * (std::sqrt(Ek) * f - v[n]) : stoppingAt(Ek, rs[n]);
+    }
+    return s * Ssum;
+  }
+  for (int pass = 0; pass < passes; ++pass) {
+    double predicted[kPathLossPoints];
     double lost = 0.0;
     for (int n = 0; n < kPathLossPoints; ++n) {
       predicted[n] = s * lost;
       lost += S[n];
     }
-  };
-  if (passes == 1) {
-    // The velocity changes by at most 1 %: the stopping follows the slope of
-    // the first pass's cell (exact within the cell, off by the table's change
-    // of slope beyond it, some 1e-6 of the force).
-    predict();
-    for (int n = 0; n < kPathLossPoints; ++n) {
-      const double Ek = before[n] - predicted[n];
-      S[n] = tabulated[n] ? S[n] + slope[n] * (std::sqrt(Ek) * f - v[n]) : stoppingAt(Ek, rs[n]);
-    }
-  } else {
-    for (int pass = 0; pass < passes; ++pass) {
-      predict();
-      for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
-    }
+    for (int n = 0; n < kPathLossPoints; ++n) S[n] = stoppingAt(before[n] - predicted[n], rs[n]);
   }
   for (double x : S) Ssum += x;
   return s * Ssum;
