@@ -103,26 +103,9 @@ class STP {
     return t != nullptr ? t : Table(z, layer, rs0);
   }
 
-  // The stopping force from the table `t` of projectile Z1 in a layer whose RS0
-  // is rs0; outside the table, the chosen model itself.
-  double Interpolate(const double* t, double v, double Z1, double rs, double rs0) const {
-    const int i = static_cast<int>(rs * 50.0);
-    const int j = static_cast<int>(v * 500.0);
-    if (i < kRows - 1 && j < kColumns - 1) {
-      const double fv = v * kColumns * 0.18181818181818182 - j;
-      const double fr = rs * kRows * 0.16666666666666666 - i;
-      const double* r0 = t + i * kColumns + j;
-      const double* r1 = r0 + kColumns;
-      const double a = r0[0] + fv * (r0[1] - r0[0]);
-      const double b = r1[0] + fv * (r1[1] - r1[0]);
-      return a + fr * (b - a);
-    }
-    return ModelStopping(v, Z1, rs, rs0);
-  }
-
-  // The stopping force as Interpolate gives it and, within the table, its
-  // change per Bohr velocity across the cell (exact for any velocity of the
-  // cell, as the interpolation is linear in velocity there).
+  // The stopping force, bilinear in the table's cell of (rs, v), and within the
+  // table its change per Bohr velocity across the cell (exact for any velocity
+  // of the cell, as the interpolation is linear in velocity there).
   struct ForceAndSlope {
     double force;       // eV/A
     double slope;       // eV/A per Bohr velocity; 0 outside the table
@@ -142,6 +125,12 @@ class STP {
       return {a + fr * (b - a), (d0 + fr * (d1 - d0)) * (1.0 / kVelocityStep), true};
     }
     return {ModelStopping(v, Z1, rs, rs0), 0.0, false};
+  }
+
+  // The stopping force from the table `t` of projectile Z1 in a layer whose RS0
+  // is rs0; outside the table, the chosen model itself.
+  double Interpolate(const double* t, double v, double Z1, double rs, double rs0) const {
+    return InterpolateWithSlope(t, v, Z1, rs, rs0).force;
   }
 
   // The table of projectile z in layer `layer` whose RS0 is rs0, read from its file or made.

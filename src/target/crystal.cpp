@@ -8,12 +8,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define MORVEX_HAS_AVX2_PATH 1
-#endif
 
 #include "core/check.h"
+#include "core/wide_vectors.h"
 #include "core/crystal_frame.h"
 #include "core/exit_status.h"
 #include "target/thermal.h"
@@ -229,12 +226,6 @@ __attribute__((target("avx2"))) void TurnSitesFourAtATime(const Turn& t, size_t 
                                             _mm256_mul_pd(m[8], pz)));
   }
 }
-
-// Whether this processor has the wider vectors.
-const bool kWideVectors = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 }  // namespace

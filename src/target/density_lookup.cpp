@@ -1,11 +1,7 @@
 #include "target/density_lookup.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define MORVEX_HAS_AVX2_PATH 1
-#endif
-
 #include "core/check.h"
+#include "core/wide_vectors.h"
 
 namespace morvex {
 
@@ -79,11 +75,6 @@ __attribute__((target("avx2"))) void FindCellsFourAtATime(const AxisGrid (&axes)
     }
   }
 }
-
-const bool kWideVectors = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 // Trilinear interpolation at point p, first along x, then y, then z; beyond
