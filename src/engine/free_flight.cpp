@@ -48,7 +48,8 @@ double Target::FlightLoss(const EDT* density, const Atom& atom, const Vector& st
   const Vector u = L == 0.0 ? displacement : displacement / L;
   const Species& s = SpeciesAt(atom.Element);
   // A flight has no partner and no prescribed change of energy.
-  return Physics->PathLoss(density, MovingPath{static_cast<double>(s.Z), s.W, start, u, atom.Energy, atom.Energy, L}, 0.0);
+  const MovingPath path{static_cast<double>(s.Z), s.W, start, u, atom.Energy, atom.Energy, L};
+  return Physics->PathLoss(density, path, 0.0);
 }
 
 }  // namespace morvex

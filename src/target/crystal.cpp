@@ -10,9 +10,9 @@
 #endif
 
 #include "core/check.h"
-#include "core/wide_vectors.h"
 #include "core/crystal_frame.h"
 #include "core/exit_status.h"
+#include "core/wide_vectors.h"
 #include "target/thermal.h"
 
 namespace morvex {

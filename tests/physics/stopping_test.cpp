@@ -156,7 +156,8 @@ TEST_F(StoppingTest, LookupInterpolatesOnTheGridAndComputesBeyondIt) {
 // from one velocity of the cell to any other; beyond the table there is none.
 TEST_F(StoppingTest, SlopeCarriesTheLookupAcrossItsCell) {
   const double Z1 = 5.0;
-  const double* t = (stp->SetModels(models), stp->TableFor(Z1, layer, rs0));
+  stp->SetModels(models);
+  const double* t = stp->TableFor(Z1, layer, rs0);
   for (double rs : {0.37, 2.013, 4.9})
     for (int j : {3, 450, 2000}) {
       const double v1 = 0.002 * j + 0.0003, v2 = 0.002 * j + 0.0017;
