@@ -180,8 +180,9 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
       }
       field[fieldAtoms++] = &q;
     }
+    // Most collision paths pass no atom closely enough to feel its field.
     Vector P = P0;
-    for (int n = 0; n < kPathLossPoints; ++n, P += step) {
+    for (int n = 0; (fieldAtoms > 0 || allAtoms) && n < kPathLossPoints; ++n, P += step) {
       double U = 0.0;
       if (allAtoms) {
         for (const Vector& q : nearAtoms) {

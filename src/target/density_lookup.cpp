@@ -114,9 +114,11 @@ void DensityLookup::Along(const double p0[3], const double step[3], int count, d
   // The positions one step after the other, as a path accumulates them; the
   // vectors' last lanes take points past the path, which are not read.
   const int lanes = (count + 3) & ~3;
-  for (int a = 0; a < 3; ++a) {
-    double x = p0[a];
-    for (int p = 0; p < lanes; ++p, x += step[a]) c.x[a][p] = x;
+  double x = p0[0], y = p0[1], z = p0[2];
+  for (int p = 0; p < lanes; ++p, x += step[0], y += step[1], z += step[2]) {
+    c.x[0][p] = x;
+    c.x[1][p] = y;
+    c.x[2][p] = z;
   }
   const AxisGrid axes[3] = {{half_[0], inverse_[0], box_.n[0]},
                             {half_[1], inverse_[1], box_.n[1]},
