@@ -1,5 +1,9 @@
 #include "target/density_lookup.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/check.h"
 #include "core/wide_vectors.h"
 
@@ -7,33 +11,25 @@ namespace morvex {
 
 void DensityLookup::Allocate(const DensityBox& box) {
   box_ = box;
-  long bricks[3];
   for (int a = 0; a < 3; ++a) {
-    bricks[a] = (box.n[a] + kBrick - 1) / kBrick;
     half_[a] = 0.5 * box.L[a];
     inverse_[a] = 1.0 / box.L[a];
   }
-  // A cache line holds a block of 2 x 2 x 4 points (four such blocks make a
-  // brick), the nearest to a cube sixteen floats come: a path crosses the
-  // fewest lines, and a cell's corners share one line when it crosses none.
-  // Within a brick, (i, j, k) sits at (i/2) 32 + (j/2) 16 + (i%2) 8 + (j%2) 4 + k.
-  const long brickValues = kBrick * kBrick * kBrick;
-  const long brickStride[3] = {brickValues * bricks[1] * bricks[2], brickValues * bricks[2], brickValues};
-  const long blockStride[3] = {32, 16, 0};
-  const long pointStride[3] = {8, 4, 1};
-  const int pointsPerBlock[3] = {2, 2, kBrick};
-  offsets_ = std::shared_ptr<int[]>(new int[box.n[0] + box.n[1] + box.n[2]]);
+  // Each line of points along z is whole, so a cell's two corners along z
+  // sit side by side and come in one load; the lines of 2 x 2 neighbours
+  // in x and y follow each other, so the lines of a cell's four corners are near.
+  const long line = box.n[2];
+  const long blocks[2] = {(box.n[0] + 1) / 2, (box.n[1] + 1) / 2};
+  const long stride[2] = {blocks[1] * 4 * line, 4 * line};  // one block further along x, along y
+  const long within[2] = {2 * line, line};                  // the second line of a block along x, along y
+  offsets_ = std::shared_ptr<int[]>(new int[box.n[0] + box.n[1]]);
   int* offsets = offsets_.get();
-  for (int a = 0; a < 3; ++a) {
+  for (int a = 0; a < 2; ++a) {
     offset_[a] = offsets;
-    for (int i = 0; i < box.n[a]; ++i) {
-      const int inBrick = i % kBrick;
-      offsets[i] = static_cast<int>((i / kBrick) * brickStride[a] + (inBrick / pointsPerBlock[a]) * blockStride[a] +
-                                    (inBrick % pointsPerBlock[a]) * pointStride[a]);
-    }
+    for (int i = 0; i < box.n[a]; ++i) offsets[i] = static_cast<int>((i / 2) * stride[a] + (i % 2) * within[a]);
     offsets += box.n[a];
   }
-  values_ = std::shared_ptr<float[]>(new float[brickValues * bricks[0] * bricks[1] * bricks[2]]());
+  values_ = std::shared_ptr<float[]>(new float[blocks[0] * blocks[1] * 4 * line]());
 }
 
 namespace {
@@ -77,24 +73,34 @@ __attribute__((target("avx2"))) void FindCellsFourAtATime(const AxisGrid (&axes)
 }
 #endif
 
-// Trilinear interpolation at point p, first along x, then y, then z; beyond
-// the last grid point the last cell extrapolates, and what falls below 0 reads 0.
-inline double Interpolate(const float* v, const int* const (&offset)[3], const CellsAlong& c, int p) {
+// Trilinear interpolation at point p, first along x, then y, then z, each
+// corner pair along z in the two lanes of one vector (the same operations as
+// one corner at a time); beyond the last grid point the last cell
+// extrapolates, and what falls below 0 reads 0.
+inline double Interpolate(const float* v, const int* const (&offset)[2], const CellsAlong& c, int p) {
   const int* ox = offset[0] + c.index[0][p];
   const int* oy = offset[1] + c.index[1][p];
-  const int* oz = offset[2] + c.index[2][p];
+  const float* line = v + c.index[2][p];
   const int a0 = ox[0] + oy[0], a1 = ox[0] + oy[1], b0 = ox[1] + oy[0], b1 = ox[1] + oy[1];
-  const int z0 = oz[0], z1 = oz[1];
-  const double v000 = v[a0 + z0], v001 = v[a0 + z1], v010 = v[a1 + z0], v011 = v[a1 + z1];
-  const double v100 = v[b0 + z0], v101 = v[b0 + z1], v110 = v[b1 + z0], v111 = v[b1 + z1];
   const double fx = c.fraction[0][p], fy = c.fraction[1][p], fz = c.fraction[2][p];
-  const double c00 = v000 + (v100 - v000) * fx;
-  const double c01 = v001 + (v101 - v001) * fx;
-  const double c10 = v010 + (v110 - v010) * fx;
-  const double c11 = v011 + (v111 - v011) * fx;
-  const double c0 = c00 + (c10 - c00) * fy;
-  const double c1 = c01 + (c11 - c01) * fy;
-  const double r = c0 + (c1 - c0) * fz;
+#if defined(__SSE2__)
+  auto pairAt = [line](int at) {  // the values at z and at the next z
+    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(line + at))));
+  };
+  const __m128d v00 = pairAt(a0), v01 = pairAt(a1), v10 = pairAt(b0), v11 = pairAt(b1);
+  const __m128d x = _mm_set1_pd(fx), y = _mm_set1_pd(fy);
+  const __m128d c0 = _mm_add_pd(v00, _mm_mul_pd(_mm_sub_pd(v10, v00), x));  // (c00, c01)
+  const __m128d c1 = _mm_add_pd(v01, _mm_mul_pd(_mm_sub_pd(v11, v01), x));  // (c10, c11)
+  const __m128d cz = _mm_add_pd(c0, _mm_mul_pd(_mm_sub_pd(c1, c0), y));    // (c0, c1)
+  const double z0 = _mm_cvtsd_f64(cz), z1 = _mm_cvtsd_f64(_mm_unpackhi_pd(cz, cz));
+#else
+  const double v000 = line[a0], v001 = line[a0 + 1], v010 = line[a1], v011 = line[a1 + 1];
+  const double v100 = line[b0], v101 = line[b0 + 1], v110 = line[b1], v111 = line[b1 + 1];
+  const double c00 = v000 + (v100 - v000) * fx, c01 = v001 + (v101 - v001) * fx;
+  const double c10 = v010 + (v110 - v010) * fx, c11 = v011 + (v111 - v011) * fx;
+  const double z0 = c00 + (c10 - c00) * fy, z1 = c01 + (c11 - c01) * fy;
+#endif
+  const double r = z0 + (z1 - z0) * fz;
   return r > 0.0 ? r : 0.0;
 }
 
@@ -133,15 +139,15 @@ void DensityLookup::Along(const double p0[3], const double step[3], int count, d
 #else
   FindCells(axes, count, c);
 #endif
-  // Both slices of each cell, and the opposite corners for a cell that crosses a brick.
+  // The lines of the cell's four corners.
   for (int p = 0; p < count; ++p) {
     const int* ox = offset_[0] + c.index[0][p];
     const int* oy = offset_[1] + c.index[1][p];
-    const int* oz = offset_[2] + c.index[2][p];
-    __builtin_prefetch(v + ox[0] + oy[0] + oz[0]);
-    __builtin_prefetch(v + ox[1] + oy[0] + oz[0]);
-    __builtin_prefetch(v + ox[0] + oy[1] + oz[1]);
-    __builtin_prefetch(v + ox[1] + oy[1] + oz[1]);
+    const float* line = v + c.index[2][p];
+    __builtin_prefetch(line + ox[0] + oy[0]);
+    __builtin_prefetch(line + ox[1] + oy[0]);
+    __builtin_prefetch(line + ox[0] + oy[1]);
+    __builtin_prefetch(line + ox[1] + oy[1]);
   }
   for (int p = 0; p < count; ++p) out[p] = Interpolate(v, offset_, c, p);
 }

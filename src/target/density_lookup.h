@@ -1,6 +1,7 @@
 // The form of a cell's electron density table that the path loss reads: the
-// values as floats in bricks of 4 x 4 x 4 grid points, looked up with the
-// table's folding and trilinear interpolation. Angstrom, electrons/A^3.
+// values as floats in whole lines along z, the lines of 2 x 2 neighbours in x
+// and y side by side, looked up with the table's folding and trilinear
+// interpolation. Angstrom, electrons/A^3.
 #pragma once
 
 #include <cstdint>
@@ -48,15 +49,14 @@ class DensityLookup {
 
  private:
   void Allocate(const DensityBox& box);
-  float& At(int i, int j, int k) { return values_[offset_[0][i] + offset_[1][j] + offset_[2][k]]; }
+  float& At(int i, int j, int k) { return values_[offset_[0][i] + offset_[1][j] + k]; }
 
-  static constexpr int kBrick = 4;
   DensityBox box_;
   double half_[3] = {0.0, 0.0, 0.0}, inverse_[3] = {0.0, 0.0, 0.0};
   // Shared by copies of a table (a crystal copy reads the layer's table).
   std::shared_ptr<float[]> values_;
   std::shared_ptr<int[]> offsets_;
-  const int* offset_[3] = {nullptr, nullptr, nullptr};  // offset of grid index i along an axis
+  const int* offset_[2] = {nullptr, nullptr};  // offset of grid index i along x, along y (along z: i)
   bool ready_ = false;
 };
 

@@ -66,7 +66,7 @@ class EDT {
                       double* out) const;
 
   // Makes the form the lookup reads once the values are final (a table read
-  // or built has it): floats in bricks (the relative rounding, 6e-8, is far
+  // or built has it): floats in whole lines along z (the relative rounding, 6e-8, is far
   // below what the loss integration resolves), when every value is positive,
   // so that no corner needs the corner rule. Without it (after Init and Set,
   // or with a value that is not positive) the lookup reads the doubles.

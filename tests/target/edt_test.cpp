@@ -177,8 +177,9 @@ TEST(EDTTest, NonPositiveValuesTakeTheLargestNeighbour) {
   EXPECT_EQ(never.Density(0.0, 0.0, 0.0), 0.0);
 }
 
-// The lookup form (floats in bricks) reads what the doubles give, to float
-// rounding, on a grid whose sizes leave partial bricks, folded from any cell
+// The lookup form (floats in lines along z, in blocks of 2 x 2 lines) reads
+// what the doubles give, to float rounding, on a grid whose odd sizes leave
+// partial blocks, folded from any cell
 // and along a path; a table with a non-positive value keeps its corner rule.
 TEST(EDTTest, TheLookupFormAgreesWithTheDoubles) {
   EDT doubles;
