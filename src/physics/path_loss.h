@@ -3,6 +3,7 @@
 // Lengths in angstrom, energies in eV, masses in amu, densities in electrons per A^3.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +17,13 @@
 namespace morvex {
 
 constexpr int kPathLossPoints = 30;
+
+// 0, 1, ... as doubles, so that a loop over the points needs no conversion.
+constexpr auto kPointNumber = [] {
+  std::array<double, kPathLossPoints> n{};
+  for (int i = 0; i < kPathLossPoints; ++i) n[i] = i;
+  return n;
+}();
 
 // Universal screening function at x = i / 200 (i < 998) of the reduced distance, for the
 // potential energy of the moving atom near the lattice atoms.
@@ -159,7 +167,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
 
   // The kinetic energy at each point before the path's own loss.
   double before[kPathLossPoints];
-  for (int n = 0; n < kPathLossPoints; ++n) before[n] = E0 + change * n;
+  for (int n = 0; n < kPathLossPoints; ++n) before[n] = E0 + change * kPointNumber[n];
   if (nearField) {
     // The screening table ends at (kPoints - 2) / kPointsPerUnit screening
     // lengths: an atom farther than that from every point of the path adds
