@@ -213,21 +213,23 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   };
 
   // First pass: the stopping without the path's own loss, with its slope in
-  // velocity where the table gave it.
+  // velocity where the table gave it; a point without kinetic energy or
+  // density takes none.
   double S[kPathLossPoints], v[kPathLossPoints], slope[kPathLossPoints];
-  bool tabulated[kPathLossPoints];
-  double lowest = before[0], sum = 0.0;
+  bool tabulated[kPathLossPoints], moving[kPathLossPoints];
   for (int n = 0; n < kPathLossPoints; ++n) {
     rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
-    STP::ForceAndSlope here{0.0, 0.0, true};
-    v[n] = 0.0;
-    if (before[n] >= 0.0 && rs[n] > 0.0) {
-      v[n] = std::sqrt(before[n]) * f;
-      here = at.InterpolateWithSlope(table, v[n], Z1, rs[n]);
+    moving[n] = before[n] >= 0.0 && rs[n] > 0.0;
+    v[n] = moving[n] ? std::sqrt(before[n]) * f : 0.0;
+  }
+  at.InterpolateAlong(table, Z1, {kPathLossPoints, v, rs, S, slope, tabulated});
+  double lowest = before[0], sum = 0.0;
+  for (int n = 0; n < kPathLossPoints; ++n) {
+    if (!moving[n]) {
+      S[n] = 0.0;
+      slope[n] = 0.0;
+      tabulated[n] = true;
     }
-    S[n] = here.force;
-    slope[n] = here.slope;
-    tabulated[n] = here.tabulated;
     lowest = before[n] < lowest ? before[n] : lowest;
     sum += S[n];
   }

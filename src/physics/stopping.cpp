@@ -13,6 +13,7 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "core/large_table.h"
+#include "core/wide_vectors.h"
 #include "physics/binary_table.h"
 #include "physics/table3d.h"
 #include "target/layer_record.h"
@@ -107,6 +108,81 @@ const IonizationModelEntry IonizationModels[kNumberOfIonizationModels] = {
 };
 
 STP::~STP() { FreeTables(); }
+
+namespace {
+
+#if defined(MORVEX_HAS_AVX2_PATH)
+// (low[0], low[1], high[0], high[1])
+__attribute__((target("avx2"))) inline __m256d TwoPairs(const double* low, const double* high) {
+  return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(low)), _mm_loadu_pd(high), 1);
+}
+
+// The bilinear lookup with its slope for the four points v[0..3], rs[0..3],
+// operation for operation as InterpolateWithSlope does it; false, with
+// nothing written, when a point lies beyond the table.
+__attribute__((target("avx2"))) bool FourInTable(const double* t, const double* v, const double* rs,
+                                                 double* force, double* slope) {
+  const __m256d V = _mm256_loadu_pd(v), R = _mm256_loadu_pd(rs);
+  const __m128i i = _mm256_cvttpd_epi32(_mm256_mul_pd(R, _mm256_set1_pd(50.0)));
+  const __m128i j = _mm256_cvttpd_epi32(_mm256_mul_pd(V, _mm256_set1_pd(500.0)));
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i beyond = _mm_or_si128(
+      _mm_or_si128(_mm_cmpgt_epi32(i, _mm_set1_epi32(STP::kRows - 2)), _mm_cmpgt_epi32(zero, i)),
+      _mm_or_si128(_mm_cmpgt_epi32(j, _mm_set1_epi32(STP::kColumns - 2)), _mm_cmpgt_epi32(zero, j)));
+  if (!_mm_testz_si128(beyond, beyond)) return false;
+  const __m256d fv = _mm256_sub_pd(
+      _mm256_mul_pd(_mm256_mul_pd(V, _mm256_set1_pd(STP::kColumns)), _mm256_set1_pd(0.18181818181818182)),
+      _mm256_cvtepi32_pd(j));
+  const __m256d fr = _mm256_sub_pd(
+      _mm256_mul_pd(_mm256_mul_pd(R, _mm256_set1_pd(STP::kRows)), _mm256_set1_pd(0.16666666666666666)),
+      _mm256_cvtepi32_pd(i));
+  alignas(16) int at[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(at),
+                  _mm_add_epi32(_mm_mullo_epi32(i, _mm_set1_epi32(STP::kColumns)), j));
+  // Each point's two neighbours in velocity, of its row and of the next,
+  // turned into the four corners of the four points.
+  const __m256d r0a = TwoPairs(t + at[0], t + at[2]), r0b = TwoPairs(t + at[1], t + at[3]);
+  const __m256d r1a = TwoPairs(t + at[0] + STP::kColumns, t + at[2] + STP::kColumns);
+  const __m256d r1b = TwoPairs(t + at[1] + STP::kColumns, t + at[3] + STP::kColumns);
+  const __m256d r00 = _mm256_unpacklo_pd(r0a, r0b), r01 = _mm256_unpackhi_pd(r0a, r0b);
+  const __m256d r10 = _mm256_unpacklo_pd(r1a, r1b), r11 = _mm256_unpackhi_pd(r1a, r1b);
+  const __m256d d0 = _mm256_sub_pd(r01, r00), d1 = _mm256_sub_pd(r11, r10);
+  const __m256d a = _mm256_add_pd(r00, _mm256_mul_pd(fv, d0));
+  const __m256d b = _mm256_add_pd(r10, _mm256_mul_pd(fv, d1));
+  _mm256_storeu_pd(force, _mm256_add_pd(a, _mm256_mul_pd(fr, _mm256_sub_pd(b, a))));
+  _mm256_storeu_pd(slope, _mm256_mul_pd(_mm256_add_pd(d0, _mm256_mul_pd(fr, _mm256_sub_pd(d1, d0))),
+                                        _mm256_set1_pd(1.0 / STP::kVelocityStep)));
+  return true;
+}
+#endif
+
+}  // namespace
+
+void STP::InterpolateAlong(const double* t, double Z1, double rs0, const PointsAlong& points) const {
+  int n = 0;
+#if defined(MORVEX_HAS_AVX2_PATH)
+  if (kWideVectors) {
+    for (; n + 4 <= points.count; n += 4) {
+      if (FourInTable(t, points.v + n, points.rs + n, points.force + n, points.slope + n)) {
+        for (int k = n; k < n + 4; ++k) points.tabulated[k] = true;
+        continue;
+      }
+      for (int k = n; k < n + 4; ++k) {
+        const ForceAndSlope here = InterpolateWithSlope(t, points.v[k], Z1, points.rs[k], rs0);
+        points.force[k] = here.force;
+        points.slope[k] = here.slope;
+        points.tabulated[k] = here.tabulated;
+      }
+    }
+  }
+#endif
+  for (; n < points.count; ++n) {
+    const ForceAndSlope here = InterpolateWithSlope(t, points.v[n], Z1, points.rs[n], rs0);
+    points.force[n] = here.force;
+    points.slope[n] = here.slope;
+    points.tabulated[n] = here.tabulated;
+  }
+}
 
 double STP::ModelStopping(double v, double Z1, double rs, double rs0) const {
   return StoppingModels[models_.stopping].function(v, Z1, rs, StoppingContext{models_.ionization, rs0});

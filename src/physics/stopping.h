@@ -127,6 +127,19 @@ class STP {
     return {ModelStopping(v, Z1, rs, rs0), 0.0, false};
   }
 
+  // The points of one path, looked up together: what InterpolateWithSlope
+  // gives each (v[n], rs[n]), four points at a time where the processor has
+  // the wider vectors (the same operations, so the same bits).
+  struct PointsAlong {
+    int count;
+    const double* v;   // Bohr velocities
+    const double* rs;  // bohr
+    double* force;     // eV/A
+    double* slope;     // eV/A per Bohr velocity
+    bool* tabulated;
+  };
+  void InterpolateAlong(const double* t, double Z1, double rs0, const PointsAlong& points) const;
+
   // The stopping force from the table `t` of projectile Z1 in a layer whose RS0
   // is rs0; outside the table, the chosen model itself.
   double Interpolate(const double* t, double v, double Z1, double rs, double rs0) const {
@@ -164,6 +177,9 @@ struct LayerStopping {
   }
   STP::ForceAndSlope InterpolateWithSlope(const double* t, double v, double Z1, double rs) const {
     return tables->InterpolateWithSlope(t, v, Z1, rs, rs0);
+  }
+  void InterpolateAlong(const double* t, double Z1, const STP::PointsAlong& points) const {
+    tables->InterpolateAlong(t, Z1, rs0, points);
   }
 };
 

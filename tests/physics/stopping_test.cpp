@@ -171,6 +171,33 @@ TEST_F(StoppingTest, SlopeCarriesTheLookupAcrossItsCell) {
   EXPECT_EQ(beyond.force, Model(1.0, Z1, 6.5));
 }
 
+// The points of a path looked up together give what each gives alone, bit for
+// bit: fours wholly in the table, fours with a point beyond it, and a tail.
+TEST_F(StoppingTest, PointsAlongAPathAreLookedUpAsOneByOne) {
+  const double Z1 = 5.0;
+  stp->SetModels(models);
+  const double* t = stp->TableFor(Z1, layer, rs0);
+  constexpr int kCount = 30;
+  double v[kCount], rs[kCount], force[kCount], slope[kCount];
+  bool tabulated[kCount];
+  for (int n = 0; n < kCount; ++n) {
+    v[n] = 0.0137 + 0.1913 * n;
+    rs[n] = 0.011 + 0.19 * n;
+  }
+  v[9] = 5.6;    // beyond the last velocity
+  rs[14] = 6.2;  // beyond the last rs
+  v[28] = 0.0;   // the last points form no whole four
+  stp->InterpolateAlong(t, Z1, rs0, {kCount, v, rs, force, slope, tabulated});
+  for (int n = 0; n < kCount; ++n) {
+    const STP::ForceAndSlope alone = stp->InterpolateWithSlope(t, v[n], Z1, rs[n], rs0);
+    EXPECT_EQ(force[n], alone.force) << n;
+    EXPECT_EQ(slope[n], alone.slope) << n;
+    EXPECT_EQ(tabulated[n], alone.tabulated) << n;
+  }
+  EXPECT_FALSE(tabulated[9]);
+  EXPECT_FALSE(tabulated[14]);
+}
+
 TEST_F(StoppingTest, NoStoppingGivesZeroAndStillWritesItsTable) {
   models.stopping = 0;
   for (double v : {0.0, 0.5, 3.0, 9.0})
