@@ -219,7 +219,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   bool tabulated[kPathLossPoints], moving[kPathLossPoints];
   for (int n = 0; n < kPathLossPoints; ++n) {
     rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
-    moving[n] = before[n] >= 0.0 && rs[n] > 0.0;
+    moving[n] = (before[n] >= 0.0) & (rs[n] > 0.0);
     v[n] = moving[n] ? std::sqrt(before[n]) * f : 0.0;
   }
   at.InterpolateAlong(table, Z1, {kPathLossPoints, v, rs, S, slope, tabulated});

@@ -164,7 +164,7 @@ void STP::InterpolateAlong(const double* t, double Z1, double rs0, const PointsA
   if (kWideVectors) {
     for (; n + 4 <= points.count; n += 4) {
       if (FourInTable(t, points.v + n, points.rs + n, points.force + n, points.slope + n)) {
-        for (int k = n; k < n + 4; ++k) points.tabulated[k] = true;
+        points.tabulated[n] = points.tabulated[n + 1] = points.tabulated[n + 2] = points.tabulated[n + 3] = true;
         continue;
       }
       for (int k = n; k < n + 4; ++k) {
