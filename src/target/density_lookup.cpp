@@ -84,8 +84,8 @@ inline double Interpolate(const float* v, const int* const (&offset)[2], const C
   const int a0 = ox[0] + oy[0], a1 = ox[0] + oy[1], b0 = ox[1] + oy[0], b1 = ox[1] + oy[1];
   const double fx = c.fraction[0][p], fy = c.fraction[1][p], fz = c.fraction[2][p];
 #if defined(__SSE2__)
-  auto pairAt = [line](int at) {  // the values at z and at the next z
-    return _mm_cvtps_pd(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(line + at))));
+  auto pairAt = [line](int at) {  // the values at z and at the next z (an unaligned 8-byte load)
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + at))));
   };
   const __m128d v00 = pairAt(a0), v01 = pairAt(a1), v10 = pairAt(b0), v11 = pairAt(b1);
   const __m128d x = _mm_set1_pd(fx), y = _mm_set1_pd(fy);
