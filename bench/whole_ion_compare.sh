@@ -1,7 +1,8 @@
 #!/bin/bash
 # Whole-ion figures of two builds side by side: their bench_whole_ion_bench
 # binaries alternated ROUNDS times on one processor, the median ions per CPU
-# second of each case, the median of the rounds' after/before ratios, and the
+# second of each case, the median of the rounds' after/before ratios with the
+# lowest and highest of them (how far the host let the rounds spread), and the
 # collisions and flights per ion of the first round.
 #   bench/whole_ion_compare.sh BEFORE_BENCH AFTER_BENCH [ROUNDS] [IONS]
 # Both builds run on processor MORVEX_BENCH_CPU (default: the last one): on a
@@ -31,11 +32,12 @@ ratios() {  # ratios CASE: after/before of each round, the pair that ran back to
       'BEGIN {printf "%.3f\n", a / b}'
   done
 }
-echo "processor: ${cpu}; case | ions/cpu_s before -> after (median of round ratios) | collisions/ion before / after | flights/ion before / after"
+echo "processor: ${cpu}; case | ions/cpu_s before -> after (median of round ratios, their range) | collisions/ion before / after | flights/ion before / after"
 for case in implant:0/level:1 implant:1/level:1 implant:2/level:1 implant:0/level:2 implant:1/level:2 implant:2/level:2; do
   b=$(field ions/cpu_s "$case" "$out"/before.* | median)
   a=$(field ions/cpu_s "$case" "$out"/after.* | median)
-  echo "$case | $b -> $a ($(ratios "$case" | median) x)" \
+  r=$(ratios "$case" | sort -n)
+  echo "$case | $b -> $a ($(median <<< "$r") x, rounds $(head -1 <<< "$r") to $(tail -1 <<< "$r"))" \
     "| $(field collisions/ion "$case" "$out/before.1") / $(field collisions/ion "$case" "$out/after.1")" \
     "| $(field flights/ion "$case" "$out/before.1") / $(field flights/ion "$case" "$out/after.1")"
 done
