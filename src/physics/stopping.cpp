@@ -159,6 +159,13 @@ __attribute__((target("avx2"))) bool FourInTable(const double* t, const double* 
 }  // namespace
 
 void STP::InterpolateAlong(const double* t, double Z1, double rs0, const PointsAlong& points) const {
+  // Inlined: the two points past the last four take it on every path.
+  auto alone = [&](int n) __attribute__((always_inline)) {
+    const ForceAndSlope here = InterpolateWithSlope(t, points.v[n], Z1, points.rs[n], rs0);
+    points.force[n] = here.force;
+    points.slope[n] = here.slope;
+    points.tabulated[n] = here.tabulated;
+  };
   int n = 0;
 #if defined(MORVEX_HAS_AVX2_PATH)
   if (kWideVectors) {
@@ -167,21 +174,11 @@ void STP::InterpolateAlong(const double* t, double Z1, double rs0, const PointsA
         points.tabulated[n] = points.tabulated[n + 1] = points.tabulated[n + 2] = points.tabulated[n + 3] = true;
         continue;
       }
-      for (int k = n; k < n + 4; ++k) {
-        const ForceAndSlope here = InterpolateWithSlope(t, points.v[k], Z1, points.rs[k], rs0);
-        points.force[k] = here.force;
-        points.slope[k] = here.slope;
-        points.tabulated[k] = here.tabulated;
-      }
+      for (int k = n; k < n + 4; ++k) alone(k);
     }
   }
 #endif
-  for (; n < points.count; ++n) {
-    const ForceAndSlope here = InterpolateWithSlope(t, points.v[n], Z1, points.rs[n], rs0);
-    points.force[n] = here.force;
-    points.slope[n] = here.slope;
-    points.tabulated[n] = here.tabulated;
-  }
+  for (; n < points.count; ++n) alone(n);
 }
 
 double STP::ModelStopping(double v, double Z1, double rs, double rs0) const {

@@ -175,9 +175,6 @@ struct LayerStopping {
   double Interpolate(const double* t, double v, double Z1, double rs) const {
     return tables->Interpolate(t, v, Z1, rs, rs0);
   }
-  STP::ForceAndSlope InterpolateWithSlope(const double* t, double v, double Z1, double rs) const {
-    return tables->InterpolateWithSlope(t, v, Z1, rs, rs0);
-  }
   void InterpolateAlong(const double* t, double Z1, const STP::PointsAlong& points) const {
     tables->InterpolateAlong(t, Z1, rs0, points);
   }
