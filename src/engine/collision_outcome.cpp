@@ -50,6 +50,8 @@ void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double 
   const double E = Projectile.Energy;
   const double depth = DepthOf(Frame, Working.Abs);
   const double w = Projectile.Weight;
+  // The ion's own collisions anneal as its cascade does; a recoil's as the ion's recoils.
+  const int cascade = Projectile.State == PROJECTILE ? Projectile.Element : 0;
   for (Atom& P : Partners) {
     if (P.Element == 0) continue;
     const double T = P.Energy * r * E;
@@ -66,7 +68,7 @@ void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double 
     const double Ed = P.Element == P.Element1 ? site->energy : site->energy2;
 
     if (T <= ThresholdEnergy + Ed) {
-      Damage->Add(depth, w * T, 'I', w, Temperature);
+      Damage->Add({depth, w * T, 'I', w, Temperature, cascade});
       continue;
     }
     P.Position = Fold(P.Position);
@@ -76,7 +78,7 @@ void Target::CreateRecoils(List<Atom>& /*finished*/, List<Atom>& moving, double 
     P.Weight = w;
     P.StartTime = P.Time = Projectile.Time;
     P.MeanLateral = P.MaxLateral = 0.0;
-    Damage->Add(depth, w * T, 'B', w, Temperature);
+    Damage->Add({depth, w * T, 'B', w, Temperature, cascade});
     moving.Add(P);
   }
 }

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
@@ -27,9 +28,16 @@ void WriteValue(std::ostream& os, const Token& t) {
     case TYPE_LONG:
       os << *std::get<long*>(t.target) << std::endl;
       break;
-    case TYPE_REAL:
-      os << *std::get<double*>(t.target) << std::endl;
+    case TYPE_REAL: {
+      // A constant left to the implanted species has no one value for the run.
+      const double v = *std::get<double*>(t.target);
+      if (std::isnan(v)) {
+        os << "by species" << std::endl;
+      } else {
+        os << v << std::endl;
+      }
       break;
+    }
     case TYPE_VECTOR:
       os << *std::get<Vector*>(t.target) << std::endl;
       break;

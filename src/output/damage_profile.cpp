@@ -19,11 +19,13 @@ namespace morvex {
 
 namespace {
 
-// Arrhenius law of the surviving fraction: eV to joule, Boltzmann constant
-// (J/K), and the scale of the dose-rate term.
-constexpr double kElectronVolt = 1.602e-19;
-constexpr double kBoltzmann = 1.38e-23;
-constexpr double kDoseRateScale = 1.62e-13;
+// Largest growth of a bin's amorphous fraction taken in one step of an event
+// (all displacements surviving): smaller events, nearly all of them, are one
+// step; a larger one cannot overshoot saturation or skip the annealing's
+// response to its own damage.
+constexpr double kMaxFractionStep = 0.02;
+// Enough steps for the annealing of any event to follow its damage closely.
+constexpr int kMaxEventSteps = 200;
 // Data lines of a damage file.
 constexpr int kDataLines = VarHst::kBins;
 
@@ -79,6 +81,10 @@ void DamageProfile::Begin(const DamageModel& model, bool firstSimulation, const 
   displacementEnergy = model.displacementEnergy;
   doseRate = model.doseRate;
   effectiveWeight = model.effectiveWeight;
+  const AnnealingConstants input{cteB, cteC, cteD};
+  for (int i = 0; i <= kMaxSpecies; ++i) {
+    annealing[i] = WithInputConstants(DefaultAnnealing(model.cascadeZ[i]), input);
+  }
   if (firstSimulation) {
     carriedFraction.Fill(1.0f);
     carriedDefects.Fill(0.0f);
@@ -126,35 +132,47 @@ void DamageProfile::ReadPrevious(const char* name) {
   }
 }
 
-void DamageProfile::Add(double depth, double energy, char kind, double weight,
-                        double temperature) {
-  const int k = defects.Locate(depth);
+void DamageProfile::Add(const DamageEvent& event) {
+  const int k = defects.Locate(event.depth);
   if (k >= 0) {
     if (added.mAncho != defects.mAncho) CommonBinning(defects, added);
     const double V = area * defects.mAncho;  // volume of one bin, cubic angstrom
-    double E = energy;
+    double E = event.energy;
     if (level == 1) {
       E = std::min(E, cutOffEnergy * V);
-    } else if (kind == 'B') {
-      E = displacementEnergy * weight;
+    } else if (event.kind == 'B') {
+      E = displacementEnergy * event.weight;
     }
     const double N = E * kinchinPease / (2.0 * displacementEnergy);  // Kinchin-Pease
     displacedTotal += N;
-    // The float bin may round the saturated density a hair above it.
-    const double f = std::min(defects.data[k] / amorphDensity, 1.0);
-    // Surviving fraction: annealing needs an activation energy that grows
-    // with the local damage; at 0 K nothing anneals.
-    double s = 1.0;
-    if (temperature > 0.0) {
-      s = cteD * doseRate * kDoseRateScale *
-          std::exp((cteC * f + cteB) * kElectronVolt / (kBoltzmann * temperature));
-    }
-    if (!(s <= 1.0)) s = 1.0;
-    recombination = s;
-    const double dN = s * N * (1.0 - f);
-    batchDefects += dN;
+    const AnnealingConstants& a =
+        annealing[event.cascade >= 0 && event.cascade <= kMaxSpecies ? event.cascade : 0];
+    // Growth of the fraction were every displacement to survive.
+    const double growth = N / (V * amorphDensity);
     const float before = defects.data[k];
-    double density = before + dN / V;
+    double density = before;
+    if (growth <= kMaxFractionStep) {
+      // The float bin may round the saturated density a hair above it.
+      const double f = std::min(density / amorphDensity, 1.0);
+      const double s = SurvivingFraction(a, f, doseRate, event.temperature);
+      recombination = s;
+      const double dN = s * N * (1.0 - f);
+      batchDefects += dN;
+      density += dN / V;
+    } else {
+      // A large event in steps, each exact for its surviving fraction:
+      // 1 - f falls as exp(-s x growth), so no step can pass saturation.
+      const int steps = std::min(static_cast<int>(std::ceil(growth / kMaxFractionStep)), kMaxEventSteps);
+      const double stepGrowth = growth / steps;
+      double f = std::min(density / amorphDensity, 1.0);
+      for (int i = 0; i < steps; ++i) {
+        const double s = SurvivingFraction(a, f, doseRate, event.temperature);
+        recombination = s;
+        f = 1.0 - (1.0 - f) * std::exp(-s * stepGrowth);
+      }
+      batchDefects += (f * amorphDensity - density) * V;
+      density = f * amorphDensity;
+    }
     if (density > amorphDensity) density = amorphDensity;
     defects.data[k] = static_cast<float>(density);
     added.data[k] += defects.data[k] - before;

@@ -5,9 +5,12 @@
 // densities in atoms per cubic angstrom.
 #pragma once
 
+#include <cmath>
 #include <optional>
 
+#include "core/atom.h"
 #include "core/exit_status.h"
+#include "output/annealing_constants.h"
 #include "output/output_folder.h"
 #include "output/varhst.h"
 
@@ -24,6 +27,20 @@ struct DamageModel {
   double displacementEnergy = 15.0;  // eV
   double doseRate = 1e11;
   double effectiveWeight = 1.0;  // real ions per simulated ion
+  // Atomic number whose annealing constants an event of a moving species
+  // uses, by species index; slot 0 serves the recoils, 0 a species absent.
+  int cascadeZ[kMaxSpecies + 1] = {};
+};
+
+// One damage event of a collision: kind 'B' (a recoil left its site) or 'I'
+// (energy deposited without displacement); energy already times the weight.
+struct DamageEvent {
+  double depth = 0.0;        // angstrom
+  double energy = 0.0;       // eV, times the weight
+  char kind = 'I';
+  double weight = 1.0;       // statistical weight of the moving particle
+  double temperature = 0.0;  // K
+  int cascade = 0;           // species index of the moving ion, 0 for a recoil
 };
 
 struct DamageProfile {
@@ -39,7 +56,10 @@ struct DamageProfile {
   int level = 1;
   unsigned int events = 0;
   double doseRate = 1e11;
+  // The input's constants; NaN in CteB, CteC or CteD takes the species default.
   double cteA = 0.0, cteB = 1.0, cteC = 0.7, cteD = 1e-30, cteK = 0.0;
+  // The constants in force, by species index (slot 0: recoils), set by Begin.
+  AnnealingConstants annealing[kMaxSpecies + 1];
   double binWidth = 0.0;  // angstrom; 0 or less keeps the current width
   double effectiveWeight = 1.0;
   double displacedTotal = 0.0;
@@ -61,9 +81,10 @@ struct DamageProfile {
   // trailing blank of the text reader is dropped), or empty.
   void Begin(const DamageModel& model, bool firstSimulation, const char* previousDamageFile);
 
-  // One damage event: kind 'B' (a recoil left its site) or 'I' (energy
-  // deposited without displacement); energy already times the weight.
-  void Add(double depth, double energy, char kind, double weight, double temperature);
+  // Adds the surviving displacements of one event. An event larger than a
+  // small step of the bin's amorphous fraction is taken in steps, so that
+  // saturation and annealing follow the growing damage inside the event.
+  void Add(const DamageEvent& event);
 
   // Writes "Amorph1D.dat" into the output folder.
   void Save(const OutputFolder& folder) const;

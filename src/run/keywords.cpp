@@ -1,5 +1,7 @@
 #include "run/keywords.h"
 
+#include <limits>
+
 #include "core/atom.h"
 #include "input/implant_record.h"
 #include "output/damage_profile.h"
@@ -88,9 +90,11 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("DoseRate", s.parameters_.DoseRate);
   in.RegisterInt("IonsPerBatch", s.parameters_.IonsPerBatch);
 
-  // The damage constants start from the values of the damage model of the input.
+  // CteB, CteC and CteD not given take the defaults of the implanted species.
   s.tallies.damage.cteA = 1.0;
-  s.tallies.damage.cteB = 1e-21;
+  s.tallies.damage.cteB = std::numeric_limits<double>::quiet_NaN();
+  s.tallies.damage.cteC = std::numeric_limits<double>::quiet_NaN();
+  s.tallies.damage.cteD = std::numeric_limits<double>::quiet_NaN();
   in.RegisterReal("CteA", s.tallies.damage.cteA);
   in.RegisterReal("CteB", s.tallies.damage.cteB);
   in.RegisterReal("CteC", s.tallies.damage.cteC);

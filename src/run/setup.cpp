@@ -91,9 +91,10 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   windowA = params().WinA;
   windowB = params().WinB;
   effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(numberOfImplants) * 1e16);
-  const DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
-                                params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
-                                effectiveWeight};
+  DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
+                          params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
+                          effectiveWeight};
+  SetCascadeSpecies(damageModel);
   tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
   if (params().Verbose) {
     std::cout << "\tDose             = " << dose << "\n"
@@ -111,6 +112,20 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
     std::cout.unsetf(std::ios::floatfield);
   }
   std::cout.precision(4);
+}
+
+void Simulation::SetCascadeSpecies(DamageModel& damageModel) const {
+  // Each atom of the ion anneals its own cascade; the recoils anneal as those
+  // of the heaviest atom of the ion, which makes most of them.
+  double heaviest = -1.0;
+  for (int i = 0; i < projectileCount; ++i) {
+    const Species& species = model.species.Goto(projectiles[i]);
+    damageModel.cascadeZ[projectiles[i]] = species.Z;
+    if (species.W > heaviest) {
+      heaviest = species.W;
+      damageModel.cascadeZ[0] = species.Z;
+    }
+  }
 }
 
 Vector BeamFromAngles(const CrystalFrame& frame, double thaDegrees, double phiDegrees) {

@@ -98,6 +98,8 @@ class Simulation {
   // Takes one simulation's implant values (projectiles, beam, dose, RS0):
   // when it begins, and in plot-only mode for its plots.
   void LoadImplant(const ImplantRecord& entry);
+  // The atomic numbers whose annealing constants the implant's cascades use.
+  void SetCascadeSpecies(DamageModel& damageModel) const;
 
  public:
   // Makes layer `index` (from 0) the current one: its record, its crystal,

@@ -38,8 +38,10 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(sim->temperature, 300.0);
   EXPECT_STREQ(sim->params().HSTFile, "Histo1D.");
   EXPECT_EQ(sim->tallies.damage.cteA, 1.0);
-  EXPECT_EQ(sim->tallies.damage.cteB, 1e-21);
-  EXPECT_EQ(sim->tallies.damage.cteC, 0.7);
+  // Annealing constants not given are left to the implanted species.
+  EXPECT_TRUE(std::isnan(sim->tallies.damage.cteB));
+  EXPECT_TRUE(std::isnan(sim->tallies.damage.cteC));
+  EXPECT_TRUE(std::isnan(sim->tallies.damage.cteD));
   ASSERT_EQ(sim->model.layers.NumberOfElements(), 1);
   ASSERT_EQ(sim->simulations.NumberOfElements(), 1);
   const ImplantRecord& r = sim->simulations.Goto(1);

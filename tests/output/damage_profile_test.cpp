@@ -20,31 +20,33 @@ using test::TempDir;
 
 // Level 2, area 100 A^2, bin width 0.1 A (volume 10 A^3), Ed 15 eV,
 // Kinchin-Pease 0.8, amorphization at 0.05 atoms/A^3.
-DamageProfile Level2Profile() {
+// Constants given as in an input, so no species default enters.
+DamageProfile Level2Profile(double cteD = 1.0) {
   DamageProfile d;
-  d.Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
   d.cteB = 0.5;
   d.cteC = 0.7;
-  d.cteD = 1.0;
+  d.cteD = cteD;
+  d.Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
   return d;
 }
 
 TEST(DamageProfile, HandComputedKinchinPeaseAndArrhenius) {
   DamageProfile d = Level2Profile();
-  // 'B' at level 2 counts Ed x weight = 30 eV whatever is reported:
-  // N = 30 x 0.8 / 30 = 0.8. At 600 K, f = 0:
+  // 'B' at level 2 counts Ed x weight = 0.3 eV whatever is reported:
+  // N = 0.3 x 0.8 / 30 = 0.008. At 600 K, f = 0:
   // s = 1 x 1e5 x 1.62e-13 x exp(0.5 x 1.602e-19 / (1.38e-23 x 600))
-  //   = 1.62e-8 x exp(9.673913) = 2.575384e-4; density += s N / 10 A^3.
-  d.Add(0.55, 1000.0, 'B', 2.0, 600.0);
-  EXPECT_NEAR(d.recombination, 2.575384e-4, 1e-9);
-  EXPECT_NEAR(d.defects.data[5], 2.060308e-5, 1e-10);
-  // 'I' with 45 eV: N = 1.2; f = 2.060308e-5 / 0.05 = 4.120615e-4 raises the
-  // activation energy by 0.7 f: s = 2.589797e-4; dN = s N (1 - f).
-  d.Add(0.57, 45.0, 'I', 2.0, 600.0);
-  EXPECT_NEAR(d.recombination, 2.589797e-4, 1e-9);
-  EXPECT_NEAR(d.defects.data[5], 5.166784e-5, 1e-10);
-  EXPECT_NEAR(d.displacedTotal, 2.0, 1e-12);
-  EXPECT_NEAR(d.batchDefects, 5.166784e-4, 1e-9);
+  //   = 1.62e-8 x exp(9.673913) = 0.0002575384; density += s N / 10 A^3.
+  d.Add({0.55, 1000.0, 'B', 0.02, 600.0});
+  EXPECT_NEAR(d.recombination, 0.0002575384, 1e-10);
+  EXPECT_NEAR(d.defects.data[5], 2.060308e-07, 1e-13);
+  // 'I' with 0.3 eV: N = 0.008; a bin half amorphous raises the activation
+  // energy by 0.7 x 0.5 eV: s = 0.2247869; dN = s N (1 - f).
+  d.defects.data[5] = 0.025f;
+  d.Add({0.57, 0.3, 'I', 0.02, 600.0});
+  EXPECT_NEAR(d.recombination, 0.2247869, 1e-6 * 0.2247869);
+  EXPECT_NEAR(d.defects.data[5], 0.02508991, 1e-8);  // a float bin
+  EXPECT_NEAR(d.displacedTotal, 0.016, 1e-12);
+  EXPECT_NEAR(d.batchDefects, 0.0009012079, 1e-6 * 0.0009012079);
   EXPECT_EQ(d.events, 2u);
   for (int k = 0; k < 100; ++k) {
     if (k != 5) {
@@ -68,32 +70,35 @@ TEST(DamageProfile, EnergyRulesOfTheLevels) {
   for (const Case& c : cases) {
     DamageProfile d;
     d.Begin(DamageModel{100.0, c.level, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
-    d.Add(0.05, c.energy, c.kind, c.weight, 300.0);
+    d.Add({0.05, c.energy, c.kind, c.weight, 300.0});
     EXPECT_NEAR(d.displacedTotal, c.expectedN, 1e-7 * c.expectedN) << c.level << c.kind << c.energy;
   }
 }
 
 TEST(DamageProfile, SaturatesAtTheAmorphizationDensity) {
-  DamageProfile d = Level2Profile();
-  d.cteD = 1e10;  // no dynamic annealing: s = 1
-  // Equal events: 1 - f_n = (1 - x)^n with x = N / (V x amorphDensity).
+  DamageProfile d = Level2Profile(1e10);  // no dynamic annealing: s = 1
+  // Equal events, each growing the fraction by x were all to survive: the
+  // bin fills as 1 - f = exp(-n x), however the dose is cut into events.
   const double N = 3.0 * 0.8 / 30.0, x = N / (10.0 * 0.05);
   double previous = 0.0;
   for (int n = 1; n <= 40; ++n) {
-    d.Add(0.35, 3.0, 'I', 1.0, 300.0);
+    d.Add({0.35, 3.0, 'I', 1.0, 300.0});
     const double f = *d.AmorphousFraction(0.35);
     EXPECT_LE(d.defects.data[3], 0.05f);
     EXPECT_GE(f, previous);
-    EXPECT_NEAR(1.0 - f, std::pow(1.0 - x, n), 2e-6) << n;
+    EXPECT_NEAR(1.0 - f, std::exp(-n * x), 2e-6) << n;
     previous = f;
   }
+  DamageProfile once = Level2Profile(1e10);
+  once.Add({0.35, 40 * 3.0, 'I', 1.0, 300.0});
+  EXPECT_NEAR(*once.AmorphousFraction(0.35), previous, 2e-6);
   // One event larger than the bin can hold saturates it; then nothing more
   // is added and the fraction stays 1.
-  d.Add(0.35, 1e6, 'I', 1.0, 300.0);
+  d.Add({0.35, 1e6, 'I', 1.0, 300.0});
   EXPECT_EQ(d.defects.data[3], 0.05f);
   EXPECT_DOUBLE_EQ(*d.AmorphousFraction(0.35), 1.0);
   const double before = d.batchDefects;
-  d.Add(0.35, 1e6, 'I', 1.0, 300.0);
+  d.Add({0.35, 1e6, 'I', 1.0, 300.0});
   EXPECT_EQ(d.defects.data[3], 0.05f);
   EXPECT_NEAR(d.batchDefects, before, 1e-6 * before);
 }
@@ -104,17 +109,16 @@ TEST(DamageProfile, AmorphousFractionOutsideAndDeepWidens) {
   ASSERT_TRUE(d.AmorphousFraction(25.0).has_value());
   EXPECT_GT(d.defects.mAncho, 0.25f);
   // The additions follow the widened binning.
-  d.Add(24.0, 30.0, 'I', 1.0, 0.0);
+  d.Add({24.0, 30.0, 'I', 1.0, 0.0});
   EXPECT_EQ(d.added.mAncho, d.defects.mAncho);
 }
 
 TEST(DamageProfile, EventsNeverWriteTheFileAndASavedProfileReadsBack) {
   TempDir dir;
   OutputFolder folder(dir.Path());
-  DamageProfile d = Level2Profile();
-  d.cteD = 1e10;
+  DamageProfile d = Level2Profile(1e10);
   // Workers add events too: only the master's explicit save writes the file.
-  for (int i = 0; i < 20001; ++i) d.Add(0.01 * (i % 900), 3.0, 'I', 1.0, 300.0);
+  for (int i = 0; i < 20001; ++i) d.Add({0.01 * (i % 900), 3.0, 'I', 1.0, 300.0});
   EXPECT_FALSE(std::ifstream(dir.File("Amorph1D.dat")).good());
   d.Save(folder);
   const std::string text = ReadFile(dir.File("Amorph1D.dat"));
@@ -150,14 +154,13 @@ TEST(DamageProfile, ReportBatchAppendsAndResets) {
 }
 
 TEST(DamageProfile, WorkerAdditionsReachTheMaster) {
-  DamageProfile master = Level2Profile();
-  master.cteD = 1e10;
+  DamageProfile master = Level2Profile(1e10);
   master.defects.data[2] = 0.01f;
   DamageProfile w1 = master, w2 = master;
-  w1.Add(0.25, 5.0, 'I', 1.0, 300.0);
-  w1.Add(0.85, 5.0, 'I', 1.0, 300.0);
-  w2.Add(0.25, 2.0, 'I', 1.0, 300.0);
-  w2.Add(30.0, 2.0, 'I', 1.0, 300.0);  // widens w2's bins
+  w1.Add({0.25, 5.0, 'I', 1.0, 300.0});
+  w1.Add({0.85, 5.0, 'I', 1.0, 300.0});
+  w2.Add({0.25, 2.0, 'I', 1.0, 300.0});
+  w2.Add({30.0, 2.0, 'I', 1.0, 300.0});  // widens w2's bins
   VarHst a1, a2;
   w1.TakeAdditions(a1);
   w2.TakeAdditions(a2);

@@ -146,8 +146,8 @@ TEST(Messages, SeedsAndVarHst) {
 TEST(Messages, DamageBatchCarriesTheWorkersIncrements) {
   DamageProfile worker, master;
   for (DamageProfile* d : {&worker, &master}) {
-    d->Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
     d->cteD = 1e10;  // no annealing
+    d->Begin(DamageModel{100.0, 2, 0.06, 0.8, 0.05, 0.15, 15.0, 1e5, 1.0}, true, "");
     d->defects.data[4] = 0.01f;
   }
   master.displacedTotal = 1.0;
@@ -155,8 +155,8 @@ TEST(Messages, DamageBatchCarriesTheWorkersIncrements) {
   workerEngine.PartnerTotal = 7;
   workerEngine.RepeatedPartners = 2;
   masterEngine.PartnerTotal = 3;
-  worker.Add(0.45, 3.0, 'I', 1.0, 300.0);
-  worker.Add(25.0, 3.0, 'I', 1.0, 300.0);  // widens the worker's bins
+  worker.Add({0.45, 0.3, 'I', 1.0, 300.0});
+  worker.Add({25.0, 0.3, 'I', 1.0, 300.0});  // widens the worker's bins
   worker.carriedFraction.data[0] = 0.5f;
 
   MemoryBuffer b;
@@ -172,9 +172,9 @@ TEST(Messages, DamageBatchCarriesTheWorkersIncrements) {
   EXPECT_TRUE(b.Exhausted());
   EXPECT_EQ(master.carriedFraction.data[0], 0.5f);
   AddBatchIncrements(got, master, masterEngine);
-  EXPECT_DOUBLE_EQ(master.displacedTotal, 1.0 + 2 * 3.0 * 0.8 / 30.0);
+  EXPECT_DOUBLE_EQ(master.displacedTotal, 1.0 + 2 * 0.3 * 0.8 / 30.0);
   // The first event met f = 0.01 / 0.05 and survived with (1 - f).
-  EXPECT_NEAR(master.batchDefects, 0.08 * 0.8 + 0.08, 1e-8);
+  EXPECT_NEAR(master.batchDefects, 0.008 * 0.8 + 0.008, 1e-10);
   EXPECT_EQ(masterEngine.PartnerTotal, 10);
   EXPECT_EQ(masterEngine.RepeatedPartners, 2);
   // The master's profile is now the worker's: the same binning and bins.
