@@ -19,6 +19,7 @@ constexpr int kMissingPlotFileStatus = 300;  // a profile to plot is missing
 constexpr int kCannotWriteStatus = 301;      // an output or table file cannot be written
 constexpr int kNoMemoryStatus = 302;         // memory cannot be allocated
 constexpr int kConsistencyStatus = 303;      // an internal consistency condition failed
+constexpr int kFolderInUseStatus = 304;      // another run is using the output folder
 
 // The simulation.
 constexpr int kNoPartnerStatus = 400;        // a collision step without any partner

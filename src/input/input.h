@@ -62,7 +62,8 @@ class Input {
   // Reads the whole file; returns the number of keyword occurrences recognised.
   // Ends the process on a syntax error of the file.
   int ReadParameters();
-  // Writes every keyword with its current value to the file; -1 when it cannot be created.
+  // Writes every keyword with its current value to the file; -1, with errno
+  // set when the system gave a reason, when it cannot be written.
   int WriteParameters();
 
   void SetFileName(const std::string& fileName) { fileName_ = fileName; }

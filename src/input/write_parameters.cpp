@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <iomanip>
@@ -100,10 +101,8 @@ void WriteValue(std::ostream& os, const Token& t) {
 
 int Input::WriteParameters() {
   std::ofstream out(fileName_);
-  if (!out) {
-    std::cerr << "Error: Input::WriteParameters, Can't open " << fileName_ << std::endl;
-    return -1;
-  }
+  // The caller says what failed, with errno's reason.
+  if (!out) return -1;
   out.imbue(std::locale::classic());
   // Four significant digits with the decimal point always shown: 90 as 90.00, 1e14 as 1.000e+14.
   out.precision(4);
@@ -115,7 +114,10 @@ int Input::WriteParameters() {
     out.width(kValueWidth);
     WriteValue(out, t);
   }
-  return 0;
+  errno = 0;
+  out.flush();
+  out.close();
+  return out ? 0 : -1;
 }
 
 }  // namespace morvex

@@ -190,7 +190,7 @@ void DamageProfile::Save(const OutputFolder& folder) const {
   }
   out << "# Distance(nm) defects/A^3  percentage_of_amorphization\n";
   if (!folder.Rewrite("Amorph1D.dat", out.str())) {
-    Fatal(kCannotWriteStatus, ("# I can't write in " + folder.FilePath("Amorph1D.dat") + "\n").c_str());
+    Fatal(kCannotWriteStatus, CannotWrite("DamageProfile::Save", folder.FilePath("Amorph1D.dat"), errno));
   }
 }
 
@@ -203,7 +203,9 @@ std::optional<double> DamageProfile::AmorphousFraction(double depth) {
 void DamageProfile::ReportBatch(const OutputFolder& folder) {
   char line[64];
   std::snprintf(line, sizeof(line), "%lf\n", batchDefects);
-  folder.Append("DDBC_1D.dat", line);  // a line that cannot be written is no error
+  if (!folder.Append("DDBC_1D.dat", line)) {
+    Fatal(kCannotWriteStatus, CannotWrite("DamageProfile::ReportBatch", folder.FilePath("DDBC_1D.dat"), errno));
+  }
   batchDefects = 0.0;
 }
 

@@ -181,13 +181,16 @@ bool GnuplotPipe::Write(std::string_view text) {
   return written;
 }
 
-void GnuplotPipe::Close() {
+bool GnuplotPipe::Close() {
   CloseIfOpen(fd_);
+  bool clean = true;
   if (pid_ > 0) {
-    int status;
+    int status = 0;
     WaitFor(pid_, &status);
+    clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   }
   pid_ = -1;
+  return clean;
 }
 
 bool RunForOutput(const std::vector<std::string>& arguments, std::string* output, std::string* why) {

@@ -34,8 +34,9 @@ class GnuplotPipe {
   // Writes all of `text`; false when the process no longer reads (the pipe
   // is then closed).
   bool Write(std::string_view text);
-  // Ends the input and waits until the process has done its work and ended.
-  void Close();
+  // Ends the input and waits until the process has done its work and ended;
+  // false when it ended with an error (a command it could not carry out).
+  bool Close();
 
  private:
   int fd_ = -1;

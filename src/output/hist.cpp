@@ -1,6 +1,7 @@
 #include "output/hist.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -78,12 +79,11 @@ void Hist::Build() {
     minDepth = 10000000000.0;
     maxDistance = 0.0;
   }
-  for (size_t i = from; i < records.size(); ++i) {
-    const IonRecord& r = records[i];
+  records.ForEach(from, [this](const IonRecord& r) {
     if (r.depth > maxDepth) maxDepth = r.depth;
     if (r.depth < minDepth) minDepth = r.depth;
     if (r.distance > maxDistance) maxDistance = r.distance;
-  }
+  });
   // Records all at depth (or distance) 0 fall into the first bin.
   const double depthScale = maxDepth > 0.0 ? maxDepth : 1.0;
   const double distanceScale = maxDistance > 0.0 ? maxDistance : 1.0;
@@ -116,8 +116,7 @@ void Hist::BinDepths(size_t from) {
     outside = 0.0;
     realIons = 0.0;
   }
-  for (size_t i = from; i < records.size(); ++i) {
-    const IonRecord& r = records[i];
+  records.ForEach(from, [this](const IonRecord& r) {
     const int k = DepthBin(r.depth);
     if (k < 0) {
       outside += r.weight;
@@ -126,21 +125,20 @@ void Hist::BinDepths(size_t from) {
       binned_.recordsPerBin[k] += 1.0;
     }
     realIons += r.weight;
-  }
+  });
 }
 
 void Hist::BinDistances(size_t from) {
   if (from == 0) {
     for (int k = 0; k <= kHistBins; ++k) distanceHist[k] = 0.0;
   }
-  for (size_t i = from; i < records.size(); ++i) {
-    const IonRecord& r = records[i];
+  records.ForEach(from, [this](const IonRecord& r) {
     // Particles that left through the surface are in no distance bin.
-    if (DepthBin(r.depth) < 0) continue;
+    if (DepthBin(r.depth) < 0) return;
     int j = std::min(static_cast<int>(kHistBins * r.distance / binned_.distanceScale), kHistBins - 1);
     if (j < 0) j = 0;  // a distance is never negative; a depth used as one may be
     distanceHist[j] += r.weight;
-  }
+  });
 }
 
 void Hist::UpdateSplitDepths() {
@@ -172,7 +170,7 @@ void Hist::SaveSplitDepths(const OutputFolder& folder, int index, int trajectori
   }
   line += "\n";
   if (!folder.Append(name, line)) {
-    Fatal(kCannotWriteStatus, ("# ERROR, I can not write in " + folder.FilePath(name) + "\n").c_str());
+    Fatal(kCannotWriteStatus, CannotWrite("Hist::SaveSplitDepths", folder.FilePath(name), errno));
   }
 }
 
@@ -202,7 +200,7 @@ void Hist::SaveHisto(const OutputFolder& folder, int index, const std::string& n
   }
   const std::string file = "." + name + "_" + TwoDigits(index);
   if (!folder.Rewrite(file, out)) {
-    Fatal(kCannotWriteStatus, ("# Error: SaveHisto, Can't create " + folder.FilePath(file) + "\n").c_str());
+    Fatal(kCannotWriteStatus, CannotWrite("SaveHisto", folder.FilePath(file), errno));
   }
 }
 
@@ -221,7 +219,7 @@ void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& 
   }
   const std::string file = ".D_" + name + "_" + TwoDigits(index);
   if (!folder.Rewrite(file, out)) {
-    Fatal(kCannotWriteStatus, ("# Error: SaveHistoR, Can't create " + folder.FilePath(file) + "\n").c_str());
+    Fatal(kCannotWriteStatus, CannotWrite("SaveHistoR", folder.FilePath(file), errno));
   }
 }
 
@@ -281,8 +279,10 @@ void Hist::SavePearsonIV(const OutputFolder& folder, int index) const {
       out << x * kNmPerAngstrom << " " << dose * gauss(x) / SG << " " << dose * pearson(x) / SP << "\n";
     }
   }
-  // No message when it cannot be written: the moments are a by-product.
-  folder.Rewrite("PearsonIV_" + TwoDigits(index) + ".dat", out.str());
+  const std::string file = "PearsonIV_" + TwoDigits(index) + ".dat";
+  if (!folder.Rewrite(file, out.str())) {
+    Fatal(kCannotWriteStatus, CannotWrite("SavePearsonIV", folder.FilePath(file), errno));
+  }
 }
 
 void Hist::ShowIons(std::ostream& os, int index) const {

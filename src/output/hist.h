@@ -5,11 +5,11 @@
 // files; concentrations in atoms/cm^3; the dose in atoms/cm^2.
 #pragma once
 
-#include <deque>
 #include <iosfwd>
 #include <string>
 
 #include "core/exit_status.h"
+#include "output/record_spool.h"
 
 namespace morvex {
 
@@ -30,9 +30,8 @@ struct Hist {
   double dose = 0.0;
   double realIons = 0.0;
   double maxDistance = 0.0;  // angstrom
-  // A deque grows in blocks: no copy of every record when it grows, so the
-  // master's memory stays near the records themselves.
-  std::deque<IonRecord> records;
+  // On disk past a small buffer: the master's memory does not grow with the ions.
+  RecordSpool<IonRecord> records;
   int rareEvent = 0;
   int zones = 0;
   double zoneDepth[kMaxZones] = {};  // angstrom, ascending

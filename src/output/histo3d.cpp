@@ -1,6 +1,7 @@
 #include "output/histo3d.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -55,33 +56,34 @@ void PutDouble(std::string& out, double value) {
   for (int i = 0; i < 8; ++i) out.push_back(static_cast<char>((u >> (8 * i)) & 0xFF));
 }
 
-void WarnNotWritten(const OutputFolder& folder, const std::string& name) {
-  std::fprintf(stderr, "# Warning: Histo3D, Can't write %s; this map is not saved, the run goes on\n",
-               folder.FilePath(name).c_str());
+[[noreturn]] void NotWritten(const char* operation, const OutputFolder& folder, const std::string& name) {
+  Fatal(kCannotWriteStatus, CannotWrite(operation, folder.FilePath(name), errno));
 }
 
 }  // namespace
 
+void Histo3D::Clear() {
+  points.clear();
+  xmax = ymin = ymax = zmin = zmax = 0.0;
+}
+
 void Histo3D::Add(const Vector& position, double weight, double distance) {
   points.push_back({position.x, position.y, position.z, weight, distance});
+  xmax = std::max(xmax, position.x);
+  ymin = std::min(ymin, position.y);
+  ymax = std::max(ymax, position.y);
+  zmin = std::min(zmin, position.z);
+  zmax = std::max(zmax, position.z);
 }
 
 void Histo3D::Save(const OutputFolder& folder, int index, double dose, double windowArea, int ascii) {
   cells.assign(kCellCount, 0.0);
-  // Every range holds 0; x is counted from the surface.
-  double xmax = 0.0, ymin = 0.0, ymax = 0.0, zmin = 0.0, zmax = 0.0;
-  for (const FinalPoint& p : points) {
-    xmax = std::max(xmax, p.x);
-    ymin = std::min(ymin, p.y);
-    ymax = std::max(ymax, p.y);
-    zmin = std::min(zmin, p.z);
-    zmax = std::max(zmax, p.z);
-  }
+  // x is counted from the surface.
   const double dx = CellSize(xmax);
   const double dy = CellSize(ymax - ymin);
   const double dz = CellSize(zmax - zmin);
   double total = 0.0, outside = 0.0;
-  for (const FinalPoint& p : points) {
+  points.ForEach(0, [&](const FinalPoint& p) {
     if (p.x >= 0.0) {
       const int u = CellIndex(p.x / dx), v = CellIndex((p.y - ymin) / dy), w = CellIndex((p.z - zmin) / dz);
       cells[(u * kMapCells + v) * kMapCells + w] += p.weight;
@@ -89,7 +91,7 @@ void Histo3D::Save(const OutputFolder& folder, int index, double dose, double wi
       outside += p.weight;
     }
     total += p.weight;
-  }
+  });
   if (!(total > 0.0)) Fatal(kEmptyMapStatus, "RealIons <=0\n");
 
   const double volume = dx * dy * dz;  // cubic angstrom
@@ -126,7 +128,7 @@ void Histo3D::Save(const OutputFolder& folder, int index, double dose, double wi
       text += "\n";
     }
     const std::string name = "Ion." + number + ".histo3D.dat";
-    if (!folder.Rewrite(name, text)) WarnNotWritten(folder, name);
+    if (!folder.Rewrite(name, text)) NotWritten("Histo3D::Save", folder, name);
   }
 
   std::string binary;
@@ -136,27 +138,34 @@ void Histo3D::Save(const OutputFolder& folder, int index, double dose, double wi
   for (double c : cells) PutDouble(binary, c);
   MORVEX_CHECK(binary.size() == kBinaryMapBytes, "histo3d.cpp");
   const std::string name = "Ion." + number + ".histo3D.bin";
-  if (!folder.Rewrite(name, binary)) WarnNotWritten(folder, name);
+  if (!folder.Rewrite(name, binary)) NotWritten("Histo3D::Save", folder, name);
 }
 
 void Histo3D::SaveCoordinates(const OutputFolder& folder, int index, double dose) const {
-  std::string text;
-  text.reserve(points.size() * 64 + 256);
-  text += "# Format\n";
+  const std::string name = "Ion." + TwoDigits(index) + ".coordinates.dat";
+  // Written as the points are read back: the list may be far larger than memory.
+  AtomicFile file;
+  if (!file.Open(folder.FilePath(name))) NotWritten("Histo3D::SaveCoordinates", folder, name);
+  std::string text = "# Format\n";
   text += "#    X (A)      Y (A)      Z (A) Stat. Weigth Dist. travel. (A)\n";
+  constexpr std::size_t kFlushBytes = 1 << 20;
   char line[200];
   double weights = 0.0;
-  for (const FinalPoint& p : points) {
+  points.ForEach(0, [&](const FinalPoint& p) {
     std::snprintf(line, sizeof(line), "%10.2f %10.2f %10.2f %12.6f %10.2f\n", p.x, p.y, p.z, p.weight,
                   p.distance);
     text += line;
     weights += p.weight;
-  }
+    if (text.size() >= kFlushBytes) {
+      file.Write(text);
+      text.clear();
+    }
+  });
   text += "# Dose (at/cm^2) Real_Ions Virtual_Ions\n";
-  std::snprintf(line, sizeof(line), "# %14g %9.0f %12d\n", dose, weights, static_cast<int>(points.size()));
+  std::snprintf(line, sizeof(line), "# %14g %9.0f %12d\n", dose, weights, VirtualIons());
   text += line;
-  const std::string name = "Ion." + TwoDigits(index) + ".coordinates.dat";
-  if (!folder.Rewrite(name, text)) WarnNotWritten(folder, name);
+  file.Write(text);
+  if (!file.Commit()) NotWritten("Histo3D::SaveCoordinates", folder, name);
 }
 
 }  // namespace morvex

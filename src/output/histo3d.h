@@ -5,11 +5,11 @@
 #pragma once
 
 #include <cstddef>
-#include <deque>
 #include <vector>
 
 #include "core/exit_status.h"
 #include "core/vector.h"
+#include "output/record_spool.h"
 
 namespace morvex {
 
@@ -27,17 +27,21 @@ struct FinalPoint {
 };
 
 struct Histo3D {
-  // Grows in blocks, without copying every point when it grows.
-  std::deque<FinalPoint> points;
+  // On disk past a small buffer: the master's memory does not grow with the ions.
+  RecordSpool<FinalPoint> points;
+  // The ranges of the points so far (angstrom); every range holds 0.
+  double xmax = 0.0, ymin = 0.0, ymax = 0.0, zmin = 0.0, zmax = 0.0;
   // Weight, then concentration after Save, of cell [u][v][w] at u*2500 + v*50 + w.
   std::vector<double> cells;
 
-  void Clear() { points.clear(); }
+  void Clear();
   void Add(const Vector& position, double weight, double distance);
+  int VirtualIons() const { return static_cast<int>(points.size()); }
 
   // Bins the points and writes "Ion.NN.histo3D.bin" (and the text map
   // "Ion.NN.histo3D.dat" when ascii); windowArea in square angstrom. Ends the
-  // run with status 403 when the points carry no weight.
+  // run with status 403 when the points carry no weight, 301 when a file
+  // cannot be written.
   void Save(const OutputFolder& folder, int index, double dose, double windowArea, int ascii);
   // Writes "Ion.NN.coordinates.dat": every point as it was added.
   void SaveCoordinates(const OutputFolder& folder, int index, double dose) const;

@@ -5,6 +5,8 @@
 // appended to.
 #pragma once
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace morvex {
@@ -18,17 +20,49 @@ class OutputFolder {
   // "<folder>/<name>".
   std::string FilePath(const std::string& name) const;
 
-  // Replaces the file `name` by `content` atomically; false when it cannot be written.
+  // Replaces the file `name` by `content` atomically; false, with errno set,
+  // when it cannot be written.
   bool Rewrite(const std::string& name, const std::string& content) const;
-  // Appends `content` to the file `name`, creating it; false when it cannot be written.
+  // Appends `content` to the file `name`, creating it; false, with errno
+  // set, when it cannot be written.
   bool Append(const std::string& name, const std::string& content) const;
 
  private:
   std::string path_;
 };
 
+// A file written piece by piece into a temporary file beside it and renamed
+// into place at the end, for a file too large to be built in memory first.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Open(const std::string& path);
+  // After a failure the later writes are dropped; Commit reports it.
+  bool Write(const std::string& text);
+  // Puts the file in place; false, with errno set to the reason, when any
+  // part failed (the old file then stays).
+  bool Commit();
+
+ private:
+  void Abandon();
+
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string temporary_;
+  int error_ = 0;
+};
+
 // Writes `content` into `path` through a temporary file in the same folder
-// and a rename; false when any part fails (the old file then stays).
+// and a rename; false, with errno set to the reason, when any part fails (the
+// old file then stays).
 bool WriteFileAtomically(const std::string& path, const std::string& content);
+
+// The message of a result that cannot be written: the operation, the file and
+// the system's reason.
+std::string CannotWrite(const std::string& operation, const std::string& path, int error);
 
 }  // namespace morvex

@@ -94,7 +94,9 @@ void PlotWindow::Open(const PlotEnvironment& environment, const WindowLook& look
   launch.outputFile = environment.outputFile;
   launch.errorFile = environment.errorFile;
   std::string why;
+  failed_ = false;
   if (!pipe_.Open(launch, &why)) {
+    failed_ = true;
     std::fprintf(stderr, "# Plots are off for %s: gnuplot cannot be started (%s)\n", look.title.c_str(),
                  why.c_str());
     return;
@@ -102,7 +104,14 @@ void PlotWindow::Open(const PlotEnvironment& environment, const WindowLook& look
   if (headless_) Send("set term " + screenTerminal_ + "\n");
 }
 
+bool PlotWindow::Close() {
+  const bool wasOpen = pipe_.IsOpen();
+  const bool clean = pipe_.Close();
+  return wasOpen && clean && !failed_;
+}
+
 void PlotWindow::Lost() {
+  failed_ = true;
   std::fprintf(stderr, "# Plots are off for %s: gnuplot stopped reading its commands\n", look_.title.c_str());
 }
 

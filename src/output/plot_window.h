@@ -55,8 +55,10 @@ class PlotWindow {
   // Copies the last plot, without its title, into "<folder>/<name>.ps";
   // the y axis labelled in powers of ten unless linear.
   void SavePostScript(const std::string& name, bool linear);
-  // Ends gnuplot once it has drawn everything sent.
-  void Close() { pipe_.Close(); }
+  // Ends gnuplot once it has drawn everything sent; false when a window that
+  // should have drawn did not: gnuplot could not be started, stopped reading,
+  // or ended with an error.
+  bool Close();
 
  private:
   void Lost();
@@ -67,6 +69,7 @@ class PlotWindow {
   std::string imageTerminal_;
   bool headless_ = true;
   WindowLook look_;
+  bool failed_ = false;
 };
 
 }  // namespace morvex

@@ -1,6 +1,13 @@
 #include "output/plots.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 
 #include "core/check.h"
 
@@ -22,6 +29,10 @@ struct ProfileHeader {
 };
 
 ProfileHeader ReadProfileHeader(const std::string& path) {
+  const std::string problem = DataFileProblem(path, 4);
+  if (!problem.empty()) {
+    Fatal(kMissingPlotFileStatus, "# Error: ShowFinalState1D, File " + path + " " + problem + "\n");
+  }
   std::FILE* f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
     Fatal(kMissingPlotFileStatus, ("# Error: ShowFinalState1D, File " + path + " not found\n").c_str());
@@ -34,6 +45,34 @@ ProfileHeader ReadProfileHeader(const std::string& path) {
 }
 
 }  // namespace
+
+std::string DataFileProblem(const std::string& path, int columns) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? "not found" : std::string("cannot be read (") + std::strerror(errno) + ")";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string("cannot be read (") + std::strerror(errno) + ")";
+  std::string line;
+  int rows = 0, number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.find('\0') != std::string::npos) return "is not a text file (line " + std::to_string(number) + ")";
+    if (line.empty() || line[0] == '#') continue;
+    const char* p = line.c_str();
+    for (int i = 0; i < columns; ++i) {
+      char* end = nullptr;
+      const double v = std::strtod(p, &end);
+      if (end == p || !std::isfinite(v)) {
+        return "line " + std::to_string(number) + " does not begin with " + std::to_string(columns) +
+               " finite numbers: it is not a file of this program";
+      }
+      p = end;
+    }
+    ++rows;
+  }
+  if (rows == 0) return "holds no data line";
+  return "";
+}
 
 void Plots::Open(const PlotEnvironment& environment, const std::string& folder, const PlotSwitches& switches,
                  const std::string& inputName) {

@@ -39,9 +39,13 @@ struct Plots {
             const std::string& inputName);
 };
 
+// Why a data file that a plot reads cannot be plotted ("not found", not a
+// regular file, binary, no line of `columns` finite numbers), or empty when it can.
+std::string DataFileProblem(const std::string& path, int columns);
+
 // Reads the header of every species' profile file and plots them together
-// (log y), titled with the numbers of the last one. A missing file ends the
-// run with status 300.
+// (log y), titled with the numbers of the last one. A file that is missing or
+// is not a profile ends the run with status 300.
 void ShowFinalState1D(PlotWindow& window, const ProfilePlot& plot);
 
 // The percentage of amorphization of "Amorph1D.dat" against depth.

@@ -1,7 +1,10 @@
 #include "run/farm.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +17,11 @@
 #include "core/check.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
+#include "output/record_spool.h"
 #include "run/messages.h"
 #include "run/pending_results.h"
 #include "run/pvm_transport.h"
+#include "run/run_lock.h"
 #include "run/simulation.h"
 #include "run/total_time.h"
 #include "run/worker_set.h"
@@ -25,12 +30,16 @@ namespace morvex {
 
 namespace {
 
+// SIGINT (Ctrl-C) and SIGTERM (what a batch system sends at its time limit)
+// both end the current simulation with its files; a second signal of either
+// kind ends the process at once.
 extern "C" void OnInterrupt(int) {
   static const char kLine[] = "Exiting PVM processes: be patient\n";
   ssize_t ignored = write(STDOUT_FILENO, kLine, sizeof(kLine) - 1);
   (void)ignored;
   gInterrupted = 1;
   std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 }
 
 void PrintBanner() {
@@ -97,14 +106,30 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   } while (batch <= sim.numberOfImplants);
 }
 
+// Whether the input file can be read at all: one that cannot is the input
+// reader's to report, before any folder is made for it.
+bool InputReadable(const char* path) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  char c;
+  const bool readable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && read(fd, &c, 1) >= 0;
+  close(fd);
+  return readable;
+}
+
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
   PrintBanner();
+  // Before anything is written into the output folder: one run per folder.
+  // (A missing input is the input reader's to report.)
+  RunLock lock;
+  if (argc >= 2 && InputReadable(argv[1])) {
+    TakeRunLockOrEnd(lock, OutputFolderOf(argv[1]), argv[1]);
+  }
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
-  if (argc >= 3 && std::atoi(argv[2]) != 0) {
-    sim.PlotOnly();
-    return 0;
-  }
+  SetSpoolFolder(sim.outputDirectory);
+  if (argc >= 3 && std::atoi(argv[2]) != 0) return sim.PlotOnly();
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
@@ -119,10 +144,10 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
     if (gInterrupted) break;
   }
   transport.Finish();
-  sim.JoinSplitting();
+  int status = sim.JoinSplitting(k, start) ? 0 : kUnjoinableStatus;
   std::cout.flush();
-  AppendTotalTime(start, argv[1]);
-  return 0;
+  if (!AppendTotalTime(start, argv[1]) && status == 0) status = kCannotWriteStatus;
+  return status;
 }
 
 // What a worker's wait for its master brought.
@@ -158,10 +183,14 @@ FromMaster::Kind TakeFromMaster(Transport& transport, int tag, Unpack unpack) {
 // master stops the simulation or ends; true when it stopped it.
 bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
+  // A batch never outlasts its simulation: no worker simulates more ions at
+  // once than the simulation needs in all.
+  const int ionsPerBatch =
+      static_cast<int>(std::min<unsigned int>(static_cast<unsigned int>(sim.params().IonsPerBatch), sim.numberOfImplants));
   for (;;) {
     MessageBuffer& results = transport.BeginMessage();
-    BeginBatchOfIons(results, sim.params().IonsPerBatch);
-    for (int i = 0; i < sim.params().IonsPerBatch; ++i) {
+    BeginBatchOfIons(results, sim.params().IonsPerBatch, ionsPerBatch);
+    for (int i = 0; i < ionsPerBatch; ++i) {
       sim.RunBatch();
       PackResults(results, sim.results);
     }
@@ -218,6 +247,7 @@ int RunProgram(int argc, char** argv) {
   const std::time_t start = std::time(nullptr);
   gInterrupted = 0;
   std::signal(SIGINT, OnInterrupt);
+  std::signal(SIGTERM, OnInterrupt);
   // A daemon that has died closes its sockets: PVM's next call then fails
   // with an error this program reports, instead of the signal ending it mute.
   std::signal(SIGPIPE, SIG_IGN);

@@ -4,12 +4,16 @@
 
 namespace morvex {
 
-void Simulation::JoinSplitting() {
+bool Simulation::JoinSplitting(int simulated, std::time_t runStart) {
   SplitDoseProfiles run;
   run.folder = outputDirectory;
   run.name = params().HSTFile;
+  run.runStart = runStart;
+  int k = 0;
   for (const ImplantRecord& entry : simulations) {
     JoinedSimulation sim;
+    sim.simulated = k++ < simulated;
+    sim.implants = static_cast<unsigned int>(entry.NumberOfImplants);
     for (int s : entry.projectiles) {
       if (s == 0) break;
       sim.species.push_back(s);
@@ -19,7 +23,7 @@ void Simulation::JoinSplitting() {
     sim.moreParts = entry.DoseSplitting != 0;
     run.simulations.push_back(sim);
   }
-  morvex::JoinSplitting(run);
+  return morvex::JoinSplitting(run);
 }
 
 }  // namespace morvex

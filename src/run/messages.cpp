@@ -172,9 +172,9 @@ int UnpackResults(MessageBuffer& b, List<Atom>& results) {
   return n;
 }
 
-void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch) {
+void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch, int count) {
   if (ionsPerBatch == 1) return;
-  const int32_t n = ionsPerBatch;
+  const int32_t n = count;
   b.PackInt(&n, 1);
 }
 

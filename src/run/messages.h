@@ -99,9 +99,10 @@ void UnpackAtom(MessageBuffer& b, Atom& a);
 void PackResults(MessageBuffer& b, List<Atom>& results);
 int UnpackResults(MessageBuffer& b, List<Atom>& results);
 
-// A batch of several ions carries their number first, then the results of
-// each ion as above; a batch of one ion is the results alone.
-void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch);
+// With IonsPerBatch above 1 a batch carries its number of ions first (`count`,
+// at most ionsPerBatch), then the results of each ion as above; with 1 it is
+// the results alone.
+void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch, int count);
 // Unpacks a batch of up to `ionsPerBatch` ions into ions[0..], each list
 // emptied first; returns the number of ions.
 int UnpackBatchOfIons(MessageBuffer& b, int ionsPerBatch, List<Atom>* ions);

@@ -1,18 +1,26 @@
 // Plot-only mode: the plots of an earlier run's files, simulation by
-// simulation, without any ion.
+// simulation, without any ion. Plotting is all it does, so a plot that cannot
+// be drawn ends it with a status that says so.
 #include <unistd.h>
 
 #include <cstdio>
 #include <iostream>
 
+#include "core/check.h"
 #include "output/plots.h"
 #include "run/simulation.h"
 
 namespace morvex {
 
-void Simulation::PlotOnly() {
+int Simulation::PlotOnly() {
   outputFolder = OutputFolder(outputDirectory);
   const PlotEnvironment environment = DetectPlotEnvironment();
+  if (!environment.available) {
+    std::fprintf(stderr,
+                 "# Error: PlotOnly, gnuplot cannot be started and this mode only plots: install gnuplot "
+                 "(gnuplot-nox where there is no display) and run it again\n");
+    return kCannotWriteStatus;
+  }
   // Only a user at a terminal is waited for: in a script the replot goes on
   // at once.
   const bool waitForUser = isatty(STDIN_FILENO) == 1;
@@ -25,6 +33,12 @@ void Simulation::PlotOnly() {
     profiles.Open(environment, ReplotProfileLook(name), outputFolder.Path());
     ShowProfiles(profiles, name, true);
     if (params().ShowDamage) {
+      const std::string damageFile = outputFolder.FilePath("Amorph1D.dat");
+      const std::string problem = DataFileProblem(damageFile, 3);
+      if (!problem.empty()) {
+        Fatal(kMissingPlotFileStatus, "# Error: PlotOnly, File " + damageFile + " " + problem +
+                                          ": ShowDamage On plots the damage profile of the run\n");
+      }
       PlotWindow& damage = plots.replots.emplace_back();
       damage.Open(environment, ReplotDamageLook(), outputFolder.Path());
       ShowAmorphization(damage, params().GPInitDamage, params().GPPlotDamage);
@@ -34,6 +48,19 @@ void Simulation::PlotOnly() {
     if (waitForUser) std::cin.get();
     ++n;
   }
+  // Each gnuplot has drawn everything once it has ended; one that ended with
+  // an error left its plot undrawn.
+  int status = 0;
+  for (PlotWindow& window : plots.replots) {
+    if (!window.Close()) {
+      std::fprintf(stderr,
+                   "# Error: PlotOnly, a plot of %s was not drawn: gnuplot ended with an error (its message is "
+                   "above); check the files it names\n",
+                   outputFolder.Path().c_str());
+      status = kCannotWriteStatus;
+    }
+  }
+  return status;
 }
 
 }  // namespace morvex

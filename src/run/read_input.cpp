@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include "input/dose_splitting.h"
 #include "input/input.h"
 #include "input/value_checks.h"
+#include "output/output_folder.h"
 #include "output/damage_profile.h"
 #include "run/keywords.h"
+#include "run/run_lock.h"
 #include "run/simulation.h"
 #include "target/thermal.h"
 
@@ -22,9 +25,7 @@ namespace {
 
 // The output folder: "D" followed by the base name of the input file.
 void MakeOutputDirectory(const char* inputFile, char (&outputDirectory)[300]) {
-  const char* slash = std::strrchr(inputFile, '/');
-  const char* base = slash != nullptr ? slash + 1 : inputFile;
-  std::snprintf(outputDirectory, sizeof(outputDirectory), "D%s", base);
+  std::snprintf(outputDirectory, sizeof(outputDirectory), "%s", OutputFolderOf(inputFile).c_str());
   // A failure shows later, when the first file cannot be written there.
   std::error_code ignored;
   std::filesystem::create_directories(outputDirectory, ignored);
@@ -86,7 +87,10 @@ void Simulation::ReadInput(int argc, char** argv) {
 
   MakeOutputDirectory(argv[1], outputDirectory);
   in.SetFileName(std::string(outputDirectory) + "/Parameters.out");
-  in.WriteParameters();
+  if (in.WriteParameters() != 0) {
+    Fatal(kCannotWriteStatus, CannotWrite("Input::WriteParameters", std::string(outputDirectory) + "/Parameters.out",
+                                          errno != 0 ? errno : EIO));
+  }
 
   const std::size_t n = std::strlen(parameters_.HSTFile);
   if (n > 0) parameters_.HSTFile[n - 1] = 0;

@@ -3,6 +3,7 @@
 // current crystal and layer, and the moving and results lists.
 #pragma once
 
+#include <ctime>
 #include <fstream>
 
 #include "core/atom.h"
@@ -57,9 +58,13 @@ class Simulation {
   // ions[i], up to the number of implants; returns the next batch number.
   unsigned int MergeBatch(const List<Atom>* ions, int count);
   void EndSimulation(int n);
-  void PlotOnly();
-  // Joins the profiles of split doses after the last simulation.
-  void JoinSplitting();
+  // Plots the final profiles of an earlier run; returns the exit status (0
+  // when every plot was drawn).
+  int PlotOnly();
+  // Joins the profiles of split doses after the last simulation: the first
+  // `simulated` simulations of the list ran in this run, which began at
+  // `runStart`. False when an implant that ran could not be joined.
+  bool JoinSplitting(int simulated, std::time_t runStart);
 
  private:
   // Steps of one ion (the batch loop).

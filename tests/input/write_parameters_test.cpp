@@ -1,6 +1,7 @@
 // The parameter report: the entry forms that the full-example fixture does not show.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "input/input_fixture.h"
@@ -67,12 +68,18 @@ TEST(WriteParameters, SitesAndLayers) {
   EXPECT_EQ(report.find("XTal2"), std::string::npos);
 }
 
-TEST(WriteParameters, ReportThatCannotBeCreatedIsSkipped) {
-  Input in("/nonexistent/folder/Parameters.out");
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(in.WriteParameters(), -1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error: Input::WriteParameters, Can't open /nonexistent/folder/Parameters.out\n");
+// The run reports the failure with its reason (errno); the report itself says nothing.
+TEST(WriteParameters, ReportThatCannotBeWrittenFails) {
+  for (const char* path : {"/nonexistent/folder/Parameters.out", "/dev/full"}) {
+    Input in(path);
+    int seed = 1234;
+    in.RegisterInt("Seed1", seed);
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_EQ(in.WriteParameters(), -1) << path;
+    EXPECT_NE(errno, 0) << path;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << path;
+  }
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ TEST(DamageDeathTest, RefusedParametersAndFiles) {
                 testing::ExitedWithCode(300 & 0xFF), cases[i].pattern);
   }
 
-  EXPECT_EXIT(d.Save(OutputFolder(dir.Path() + "/missing/dir")), testing::ExitedWithCode(301 & 0xFF), "# I can't write in .*Amorph1D.dat");
+  EXPECT_EXIT(d.Save(OutputFolder(dir.Path() + "/missing/dir")), testing::ExitedWithCode(301 & 0xFF), "# Error: DamageProfile::Save, Can't create .*Amorph1D.dat \\(No such file or directory\\)");
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ TEST(Hist, IonCountsLineAndUnwritableFolder) {
   EXPECT_EXIT(h.SaveHistoR(missing, 1, "P"), testing::ExitedWithCode(301 & 0xFF),
               "# Error: SaveHistoR, Can't create ");
   EXPECT_EXIT(h.SaveSplitDepths(missing, 1, 1), testing::ExitedWithCode(301 & 0xFF),
-              "# ERROR, I can not write in /nonexistent-folder/x/RE_Depths.01");
+              "# Error: Hist::SaveSplitDepths, Can't create /nonexistent-folder/x/RE_Depths.01 \\(No such file or directory\\)");
 }
 
 }  // namespace

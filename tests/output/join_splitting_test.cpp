@@ -2,13 +2,17 @@
 // files, on the grid of the deeper part, the shallower part averaged into the
 // wider bins, trailing empty bins dropped, and the doses of the parts kept;
 // parts without a usable file are reported and left out; a split dose whose
-// last part is missing ends the run.
+// last part is missing ends the run; only whole parts of this run are joined.
 #include "output/join_splitting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <regex>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,7 +76,7 @@ class Join : public testing::Test {
 
   SplitDoseProfiles Run(const std::vector<bool>& moreParts) const {
     SplitDoseProfiles run{dir_.Path(), "P", {}};
-    for (bool more : moreParts) run.simulations.push_back({{1}, more});
+    for (bool more : moreParts) run.simulations.push_back({{1}, more, 100});
     return run;
   }
 
@@ -134,25 +138,87 @@ TEST_F(Join, ThreeImplantsFromFourSimulations) {
   EXPECT_NEAR(integral(DataRows(Joined(1)), 0.5), share1, 1e-5 * share1);
 }
 
-TEST_F(Join, PartsWithoutProfileAreReportedAndLeftOut) {
+// Each case spoils part 2 of a dose split in three; the join of that implant
+// is not written, an older joined file of it is removed, and the part is
+// named with the reason. The next implant is still joined.
+TEST_F(Join, APartThatIsNotWholeOrNotOfThisRunIsNamedAndNothingIsJoined) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& good)> spoil;  // given the good text of part 2
+    std::function<void(SplitDoseProfiles&)> run;         // what the run knows of its parts
+    const char* reason;
+  };
+  const std::string part2 = ".P02_01";
+  auto replaceLine = [](const std::string& text, int line, const std::string& with) {
+    std::size_t at = 0;
+    for (int i = 0; i < line; ++i) at = text.find('\n', at) + 1;
+    return text.substr(0, at) + with + text.substr(text.find('\n', at));
+  };
+  const Case cases[] = {
+      {"cut short", [&](const std::string& good) { dir_.Write(part2, good.substr(0, good.size() / 2)); }, nullptr,
+       "line [0-9]+ is not four finite numbers|holds [0-9]+ profile lines instead of 100"},
+      {"nan", [&](const std::string& good) { dir_.Write(part2, replaceLine(good, 40, "7.8 nan 1 2")); }, nullptr,
+       "line 41 is not four finite numbers: \"7.8 nan 1 2\""},
+      {"1e300", [&](const std::string& good) { dir_.Write(part2, replaceLine(good, 40, "7.8 1e300 1 2")); },
+       nullptr, "line 41 is not a profile line"},
+      {"empty", [&](const std::string&) { dir_.Write(part2, ""); }, nullptr, "has no profile header"},
+      {"binary", [&](const std::string&) { dir_.Write(part2, std::string("\x7f" "ELF\0\0\1", 7)); }, nullptr,
+       "has no profile header"},
+      {"a folder",
+       [&](const std::string&) {
+         std::filesystem::remove(dir_.File(part2));
+         std::filesystem::create_directory(dir_.File(part2));
+       },
+       nullptr, "is not a regular file"},
+      {"missing", [&](const std::string&) { std::filesystem::remove(dir_.File(part2)); }, nullptr,
+       "cannot be read \\(No such file or directory\\)"},
+      {"of another simulation", [&](const std::string&) { WriteProfile(2, 1e14, 50, 300.0, 300.0); },
+       [](SplitDoseProfiles& r) { r.simulations[1].implants = 51; }, "counts 100 trajectories where its simulation has 51"},
+      {"written before the run began",
+       [&](const std::string&) {
+         std::filesystem::last_write_time(dir_.File(part2), std::filesystem::file_time_type::clock::now() -
+                                                               std::chrono::hours(2));
+       },
+       [](SplitDoseProfiles& r) { r.runStart = std::time(nullptr) - 60; }, "was written before this run began"},
+      {"not simulated by this run (stopped before it)", [&](const std::string&) {},
+       [](SplitDoseProfiles& r) { r.simulations[1].simulated = r.simulations[2].simulated = false; },
+       "was not simulated in this run"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir_.File(part2));
+    WriteProfile(1, 1e14, 100, 300.0, 300.0);
+    const std::string good = WriteProfile(2, 1e14, 100, 300.0, 300.0);
+    WriteProfile(3, 1e14, 100, 300.0, 300.0);
+    WriteProfile(4, 1e14, 100, 300.0, 300.0);
+    dir_.Write("P01_01", "an earlier run's joined profile\n");
+    c.spoil(good);
+    SplitDoseProfiles run = Run({true, true, false, false});
+    if (c.run) c.run(run);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const bool joined = JoinSplitting(run);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(joined);
+    EXPECT_TRUE(std::regex_search(errors, std::regex("# Error: JoinSplitting, " + folder_.FilePath(part2) + " (" +
+                                                     c.reason + ").*; implant 1 is not joined")))
+        << errors;
+    EXPECT_FALSE(std::filesystem::exists(folder_.FilePath("P01_01")));
+    EXPECT_EQ(DataRows(Joined(2)).size(), 100u) << "the next implant is joined";
+  }
+}
+
+TEST_F(Join, APartWhoseIonsAllLeftAddsNothing) {
   const std::string first = WriteProfile(1, 1e14, 100, 300.0, 300.0);
-  // Part 2 missing; part 3 empty; part 4 every ion back through the surface.
-  dir_.Write(".P03_01", "");
   Hist back;
   back.Initialize(0, 1000.0, 1e14);
   back.Add(-5.0, 1.0, 0.0);
   back.Build();
-  back.SaveHisto(folder_, 1, "P04", 1, 100, 100);
-
+  back.SaveHisto(folder_, 1, "P02", 1, 100, 100);
   testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  JoinSplitting(Run({true, true, true, false}));
-  const std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(JoinSplitting(Run({true, false})));
   testing::internal::GetCapturedStdout();
-  for (const char* part : {".P02_01", ".P03_01", ".P04_01"}) {
-    EXPECT_NE(errors.find(folder_.FilePath(part)), std::string::npos) << part << " not named in\n" << errors;
-  }
-  EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 3) << errors;
   const std::vector<Row> joined = DataRows(Joined(1)), alone = DataRows(first);
   ASSERT_EQ(joined.size(), alone.size());
   for (std::size_t k = 0; k < alone.size(); ++k) {

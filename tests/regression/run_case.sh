@@ -23,6 +23,7 @@ if [ "$status" != 0 ]; then
   tail -n 30 "$work/pvm/pvml."* >&2 2>/dev/null || true
   exit 1
 fi
-# Images and the elapsed time change from run to run; everything else may not.
-find "$work/Din.txt" -maxdepth 1 -type f ! -name '*.png' ! -name '*.ps' -exec cp {} "$out/" \;
+# Images and the elapsed time change from run to run, and the lock names the
+# process; everything else may not.
+find "$work/Din.txt" -maxdepth 1 -type f ! -name '*.png' ! -name '*.ps' ! -name '.morvex.lock' -exec cp {} "$out/" \;
 cp "$work/CrossSectionMartin_vs_Energy" "$out/"

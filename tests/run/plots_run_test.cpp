@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "output/histo3d.h"
@@ -55,7 +56,7 @@ TEST_F(HeadlessRun, PlotsAtOutputPointsAndMapsAtTheEnd) {
   // One line per virtual ion between two lines of head and two of foot.
   const std::string coordinates = ReadFile(sim->outputFolder.FilePath("Ion.01.coordinates.dat"));
   EXPECT_EQ(LineCount(coordinates), sim->tallies.hist[1].VirtualIons() + 4);
-  EXPECT_EQ(static_cast<int>(sim->tallies.maps[1].points.size()), sim->tallies.hist[1].VirtualIons());
+  EXPECT_EQ(static_cast<int>(sim->tallies.maps[1].VirtualIons()), sim->tallies.hist[1].VirtualIons());
 }
 
 class PlotOnlyMode : public testing::Test {
@@ -107,6 +108,46 @@ TEST_F(PlotOnlyMode, ReplotsEverySimulationWithoutWaitingForClosedInput) {
   EXPECT_NE(missing.err.find("# Error: ShowFinalState1D, File " + std::string(kFolder) + "/.P02_01 not found\n"),
             std::string::npos)
       << missing.err;
+}
+
+// Plotting is all this mode does: a file it cannot plot, or no gnuplot at
+// all, ends it with a status and a message naming the file and why.
+TEST_F(PlotOnlyMode, WhatCannotBePlottedEndsTheModeWithAStatus) {
+  namespace fs = std::filesystem;
+  const std::string folder = std::string(kFolder) + "/";
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+    const char* env;  // added to the command's environment
+    int status;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"an empty profile", [&] { dir_.Write(folder + ".P02_01", ""); }, "", 300,
+       "# Error: ShowFinalState1D, File Da;touch x`touch y`$(touch z).in/.P02_01 holds no data line"},
+      {"a binary profile", [&] { dir_.Write(folder + ".P02_01", std::string("# 1 1 1 0\n\0\1\2\n", 13)); }, "",
+       300, ".P02_01 is not a text file (line 2)"},
+      {"a folder for a profile",
+       [&] {
+         fs::remove(dir_.File(folder + ".P01_01"));
+         fs::create_directory(dir_.File(folder + ".P01_01"));
+       },
+       "", 300, ".P01_01 is not a regular file"},
+      {"no damage file with ShowDamage On", [&] { fs::remove(dir_.File(folder + "Amorph1D.dat")); }, "", 300,
+       "# Error: PlotOnly, File Da;touch x`touch y`$(touch z).in/Amorph1D.dat not found: ShowDamage On plots"},
+      {"no gnuplot", [] {}, "PATH=/nonexistent", 301, "# Error: PlotOnly, gnuplot cannot be started"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    c.spoil();
+    const CommandResult r = RunCommand(
+        "env -u DISPLAY " + std::string(c.env) + " '" + std::string(MORVEX_BINARY) + "' '" + kInput + "' 1 <&-",
+        dir_.Path());
+    EXPECT_EQ(r.status, c.status & 0xFF) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    fs::remove_all(dir_.File(kFolder));
+  }
 }
 
 }  // namespace
