@@ -107,6 +107,14 @@ int Input::WriteParameters() {
     out.width(kValueWidth);
     WriteValue(out, t);
   }
+  // Words skipped that may have been meant as keywords: the report is where a
+  // run's parameters are checked.
+  if (!nearMisses_.empty()) {
+    out << "\n# Words skipped as free text that resemble keywords:\n";
+    for (const NearMiss& n : nearMisses_)
+      out << "#   line " << n.line << ": \"" << n.word << "\" resembles " << n.keyword << "\n";
+    out.flush();
+  }
   return 0;
 }
 
