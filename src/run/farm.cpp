@@ -18,6 +18,7 @@
 #include "run/pending_results.h"
 #include "run/pvm_transport.h"
 #include "run/simulation.h"
+#include "run/table_check.h"
 #include "run/total_time.h"
 #include "run/worker_set.h"
 
@@ -106,6 +107,8 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
     return 0;
   }
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
+  // The workers read the tables: what they cannot find is named here, once.
+  CheckTablesBeforeWork(sim.model, {.who = "morvex"});
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
