@@ -10,6 +10,7 @@ namespace morvex {
 constexpr int kNoWorkerStartedStatus = -1;  // no worker could be started
 constexpr int kNoWorkerLeftStatus = -2;     // every worker of a simulation ended, none could replace them
 constexpr int kPvmFailureStatus = -3;       // PVM's daemon ended or no longer answers
+constexpr int kTooFewWorkersStatus = -4;    // fewer than half the workers of "load" started
 constexpr int kDeadlockStatus = 70;         // in-memory farm: a wait for a message no peer will send
 
 // Files, memory and consistency.

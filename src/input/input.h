@@ -36,7 +36,10 @@ class Input {
   void RegisterVector(const char* name, Vector& target, const ValueRange& range = {}) {
     Add(name, TYPE_VECTOR, &target, range);
   }
-  void RegisterSwitch(const char* name, int& target) { Add(name, TYPE_SWITCH, &target, {}); }
+  void RegisterSwitch(const char* name, int& target, const SwitchReport& report = {}) {
+    Add(name, TYPE_SWITCH, &target, {});
+    keywords_.Last().reportOnlyWhenOn = report.reportOnlyWhenOn;
+  }
   // Words up to "]" into the buffer (terminating zero included).
   template <std::size_t N>
   void RegisterText(const char* name, char (&target)[N]) {

@@ -72,6 +72,12 @@ struct Token {
   KeywordTarget target;
   std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
   ValueRange range;
+  bool reportOnlyWhenOn = false;  // a TYPE_SWITCH left out of the report while Off
+};
+
+// How a switch is reported.
+struct SwitchReport {
+  bool reportOnlyWhenOn = false;
 };
 
 }  // namespace morvex

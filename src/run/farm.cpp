@@ -112,7 +112,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
-    WorkerSet workers(transport, sim.random, k);
+    WorkerSet workers(transport, sim.random, k, {.acceptFewer = sim.params().AcceptFewerWorkers != 0});
     workers.Start();
     workers.SendSeeds();
     BatchLoop(sim, transport, workers);

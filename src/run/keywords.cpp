@@ -95,6 +95,9 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterSwitch("ASCII", s.parameters_.ASCII);
   in.RegisterReal("DoseRate", s.parameters_.DoseRate, {.low = 0.0, .aboveLow = true, .unit = "ions/(cm² s)"});
   in.RegisterInt("IonsPerBatch", s.parameters_.IonsPerBatch, {.unit = "ions"});
+  // A setting of the farm, not of the physics: reported only when On, so the
+  // reports of runs that do not use it stay as they were.
+  in.RegisterSwitch("AcceptFewerWorkers", s.parameters_.AcceptFewerWorkers, {.reportOnlyWhenOn = true});
 
   // The damage constants start from the values of the damage model of the input.
   s.tallies.damage.cteA = 1.0;
