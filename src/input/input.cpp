@@ -346,8 +346,8 @@ void Input::CheckFreeWord(WordReader& words, const Word& w) {
   std::ostringstream m;
   m << fileName_ << " line " << w.line << ": \"" << w.text << "\" is not a keyword";
   if (ValueFollows(*t, glued, words)) {
-    m << ", but it resembles " << t->name << " and a value follows it: the run would go on with " << t->name
-      << " as before. Write the keyword exactly (" << t->name << ", capitals count"
+    m << ", but it resembles " << t->name << " and a value follows it: as written, " << t->name
+      << " keeps its earlier value or default. Write the keyword exactly (" << t->name << ", capitals count"
       << (stem != w.text ? ", its value after a blank" : "") << "), or put a note on a line that begins with #\n";
     Fatal(kStatusNearMiss, "# Error: Input::ReadParameters, " + m.str());
   }

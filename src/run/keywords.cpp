@@ -51,7 +51,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("WinB", s.parameters_.WinB, {.low = 0.0, .high = 1e8, .aboveLow = true, .unit = "Å"});
   in.RegisterSwitch("Therm", s.parameters_.Therm);
   in.RegisterLong("MaxIterationsPerImplant", s.parameters_.MaxIterationsPerImplant, {.low = 1.0, .unit = "steps"});
-  in.RegisterReal("MaxDepth", s.parameters_.MaxDepth, {.low = 0.0, .aboveLow = true, .unit = "Å"});
+  // Any depth: 0 or less abandons every atom where it starts, which tests of the launch use.
+  in.RegisterReal("MaxDepth", s.parameters_.MaxDepth, {.unit = "Å"});
   in.RegisterInt("LevelOfSimulation", s.parameters_.LevelOfSimulation);
   in.RegisterAtoms("Atom", s.model.species);
   in.RegisterPairTable("SpecificPotential", s.model.potentials.type);

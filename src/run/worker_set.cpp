@@ -51,7 +51,9 @@ void WorkerSet::StartFromLoad() {
     if (!fresh.ids.empty()) {
       std::cout << "\n";
     } else {
-      std::cerr << "\n\t" << fresh.error;
+      std::string why = fresh.error;
+      while (!why.empty() && why.back() == '\n') why.pop_back();
+      std::cerr << "\n\t" << why << "\n";
       std::cerr.flush();
       std::cout << " --> ERROR\n";
     }

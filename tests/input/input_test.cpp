@@ -174,7 +174,7 @@ TEST(InputReaderDeath, ValuesThatAreNotWhatTheirKeywordReads) {
            Case{"Tha 95", 622, "t.in line 1: Tha 95 is outside what it accepts: from -90 to 90 degree"},
            Case{"RareEvent 7", 622, "RareEvent 7 is outside what it accepts: from 0 to 6 decades"},
            Case{"InteractionRadius 0", 622, "InteractionRadius 0 is outside what it accepts: above 0 and at most 5 Å"},
-           Case{"MaxDepth -5", 622, "MaxDepth -5 is outside what it accepts: positive, in Å"},
+           Case{"ImplantationArea -5", 622, "ImplantationArea -5 is outside what it accepts: positive, in Å²"},
            Case{"RS0 1.9 -2 0.0", 622, "RS0 -2 is outside"},
            Case{"Dose 1e400", 622, "Dose \"1e400\" is beyond the numbers a double holds"},
            Case{"ENERGY 2e7", 622, "ENERGY 20000000 is outside what it accepts: at most 8000000 eV"},
