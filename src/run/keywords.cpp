@@ -34,8 +34,11 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("EnergyPercentage", s.parameters_.EnergyPercentage, {.low = 0.0, .high = 100.0, .unit = "%"});
   in.RegisterVector("POS", s.parameters_.POS, {.unit = "Å"});
   in.RegisterInt("DivType", s.parameters_.DivType, {.low = 0.0, .high = 2.0});
-  in.RegisterReal("InteractionRadius", s.parameters_.interactionRadius, {.low = 0.0, .high = 5.0, .aboveLow = true, .unit = "Å"});
-  in.RegisterReal("ThresholdEnergy", s.parameters_.thresholdEnergy, {.low = 0.0, .high = 1e6, .aboveLow = true, .unit = "eV"});
+  // The collision tables end at an impact parameter of 5 angstrom.
+  in.RegisterReal("InteractionRadius", s.parameters_.interactionRadius,
+                  {.low = 0.0, .high = 5.0, .aboveLow = true, .unit = "Å"});
+  in.RegisterReal("ThresholdEnergy", s.parameters_.thresholdEnergy,
+                  {.low = 0.0, .high = 1e6, .aboveLow = true, .unit = "eV"});
   in.RegisterReal("GhiLimit", s.parameters_.ghiLimit, {.low = 0.0, .high = 100.0, .aboveLow = true, .unit = "Å"});
   in.RegisterReal("SimultaneousDistance", s.parameters_.simultaneousDistance, {.high = 100.0, .unit = "Å"});
   in.RegisterReal("SD2", s.parameters_.SD2, {.high = 100.0, .unit = "Å"});
@@ -91,7 +94,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("DisplacementEnergy", s.parameters_.DisplacementEnergy, {.unit = "eV"});
   in.RegisterText("PreviousDamageFile[", s.parameters_.PreviousDamageFile);
   in.RegisterSwitch("DoseSplitting", implant.DoseSplitting);
-  in.RegisterRealList("DoseDistribution", implant.doseDistribution, true, {.low = 0.0, .high = 1e20, .aboveLow = true, .unit = "ions/cm²"});
+  in.RegisterRealList("DoseDistribution", implant.doseDistribution, true,
+                      {.low = 0.0, .high = 1e20, .aboveLow = true, .unit = "ions/cm²"});
   in.RegisterReal("ImplantationArea", s.parameters_.ImplantationArea, {.low = 0.0, .aboveLow = true, .unit = "Å²"});
   in.RegisterSwitch("ASCII", s.parameters_.ASCII);
   in.RegisterReal("DoseRate", s.parameters_.DoseRate, {.low = 0.0, .aboveLow = true, .unit = "ions/(cm² s)"});

@@ -76,9 +76,9 @@ void CheckTablesBeforeWork(const TargetModel& model, const TableCheck& how) {
     ++count;
   }
   if (count == 0) return;
+  const char* named = std::getenv("EDTDIR") != nullptr ? " (EDTDIR)" : " (the default, as EDTDIR is not set)";
   Refuse(how, std::string(count == 1 ? "a radial density is" : "radial densities are") + " missing from " +
-                  DensityTablesDirectory() + (std::getenv("EDTDIR") != nullptr ? " (EDTDIR)" : " (the default, as EDTDIR is not set)") +
-                  ":" + missing.str() + "\n# Set EDTDIR to a folder that holds them: " + kWhereTheyShip +
+                  DensityTablesDirectory() + named + ":" + missing.str() + "\n# Set EDTDIR to a folder that holds them: " + kWhereTheyShip +
                   ". " + how.nothingDone);
 }
 
