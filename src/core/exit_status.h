@@ -10,6 +10,7 @@ namespace morvex {
 constexpr int kNoWorkerStartedStatus = -1;  // no worker could be started
 constexpr int kNoWorkerLeftStatus = -2;     // every worker of a simulation ended, none could replace them
 constexpr int kPvmFailureStatus = -3;       // PVM's daemon ended or no longer answers
+constexpr int kTooFewWorkersStatus = -4;    // fewer than half the workers of "load" started
 constexpr int kDeadlockStatus = 70;         // in-memory farm: a wait for a message no peer will send
 
 // Files, memory and consistency.
@@ -64,5 +65,8 @@ constexpr int kStatusImplantValue = 617;     // ENERGY not positive, Dose or Tem
 constexpr int kStatusTableName = 618;        // EDTFile that is not a plain file name
 constexpr int kStatusProjectile = 619;       // a Projectiles entry that is not a species
 constexpr int kStatusIonsPerBatch = 620;     // IonsPerBatch outside 1..kMaxIonsPerBatch
+constexpr int kStatusNotANumber = 621;       // a word, a glued unit or the end of the file where a number belongs
+constexpr int kStatusValueRange = 622;       // a number outside the range of its keyword
+constexpr int kStatusNearMiss = 623;         // a word that resembles a keyword, followed by a value
 
 }  // namespace morvex

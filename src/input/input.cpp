@@ -1,5 +1,6 @@
 #include "input/input.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <locale>
 #include <sstream>
 #include <system_error>
@@ -16,7 +18,9 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "input/implant_record.h"
+#include "input/near_miss.h"
 #include "input/value_checks.h"
+#include "input/words.h"
 #include "target/crystal_site.h"
 #include "target/layer_record.h"
 
@@ -81,12 +85,13 @@ void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass)
 
 }  // namespace
 
-void Input::Add(const char* name, TokenType type, KeywordTarget target) {
+void Input::Add(const char* name, TokenType type, KeywordTarget target, const ValueRange& range) {
   MORVEX_CHECK(std::strlen(name) <= static_cast<std::size_t>(kMaxKeywordLength), "input.cpp");
   Token t;
   std::strcpy(t.name, name);
   t.type = type;
   t.target = target;
+  t.range = range;
   keywords_.Add(t);
 }
 
@@ -119,20 +124,156 @@ std::string ReadWholeFile(const std::string& name) {
 
 }  // namespace
 
-int Input::ReadParameters() {
-  std::istringstream in(ReadWholeFile(fileName_));
-  in.imbue(std::locale::classic());
-  int count = 0;
-  std::string word = "start";
-  while (!in.eof() && !word.empty()) {
-    word.clear();
-    in >> word;
-    for (const Token& t : keywords_) {
-      if (word == t.name) {
-        ReadValue(in, t);
-        ++count;
+namespace {
+
+// The reading of one keyword's value: where it stands and what the file holds.
+struct Reading {
+  const std::string& file;
+  const List<Token>& keywords;
+  WordReader& words;
+  const Token& token;
+  int line;  // of the keyword
+};
+
+const Token* FindKeyword(const List<Token>& keywords, const std::string& word) {
+  for (const Token& t : keywords)
+    if (word == t.name) return &t;
+  return nullptr;
+}
+
+std::string Number(double v) {
+  std::ostringstream m;
+  m.imbue(std::locale::classic());
+  m.precision(10);
+  m << v;
+  return m.str();
+}
+
+std::string Unit(const ValueRange& r) { return r.unit[0] != 0 ? std::string(" ") + r.unit : std::string(); }
+
+// "from -90 to 90 degree", "positive, in eV", ...
+std::string RangeText(const ValueRange& r) {
+  const double max = std::numeric_limits<double>::max();
+  std::string text;
+  if (r.high == max) {
+    if (r.low == -max) return "any number" + (r.unit[0] != 0 ? std::string(", in ") + r.unit : std::string());
+    if (r.low == 0.0) text = r.aboveLow ? "positive" : "0 or more";
+    else text = (r.aboveLow ? "above " : "at least ") + Number(r.low);
+    return text + (r.unit[0] != 0 ? std::string(", in ") + r.unit : std::string());
+  }
+  if (r.low == -max) return "at most " + Number(r.high) + Unit(r);
+  if (r.aboveLow) return "above " + Number(r.low) + " and at most " + Number(r.high) + Unit(r);
+  return "from " + Number(r.low) + " to " + Number(r.high) + Unit(r);
+}
+
+std::string Head(const Reading& r, int line) {
+  std::ostringstream m;
+  m << "# Error: Input::ReadParameters, " << r.file << " line " << line << ": " << r.token.name << " ";
+  return m.str();
+}
+
+// The number a unit glued to a value stands for, in the keyword's unit, when
+// it is a common one ("10keV" for eV: 10000); empty otherwise.
+std::string Converted(double v, const std::string& glued, const ValueRange& range) {
+  struct Scale { const char* unit; const char* glued; double factor; };
+  static const Scale kScales[] = {{"eV", "eV", 1.0},   {"eV", "keV", 1e3},  {"eV", "MeV", 1e6},
+                                  {"Å", "A", 1.0},     {"Å", "nm", 10.0},   {"Å", "um", 1e4},
+                                  {"K", "K", 1.0},     {"degree", "deg", 1.0}};
+  for (const Scale& s : kScales)
+    if (std::strcmp(range.unit, s.unit) == 0 && glued == s.glued) return Number(v * s.factor);
+  return {};
+}
+
+// The next word as a number of the keyword; `what` names it in the messages
+// ("a number", "the atomic number Z"). Ends the run when the word is not a
+// number alone.
+double NextNumber(const Reading& r, const char* what) {
+  Word w;
+  if (!r.words.Next(w)) {
+    Fatal(kStatusNotANumber, Head(r, r.line) + "has no value: the file ends where " + what +
+                                 " belongs; give the value after the keyword\n");
+  }
+  double v = 0.0;
+  std::size_t end = 0;
+  switch (ReadNumber(w.text, v, end)) {
+    case NumberText::NUMBER:
+      return v;
+    case NumberText::WORD: {
+      std::string problem;
+      if (FindKeyword(r.keywords, w.text) != nullptr) {
+        problem = "reads " + std::string(what) + ", but the next word is the keyword " + w.text +
+                  ": the value is missing; give it after " + r.token.name + "\n";
+      } else {
+        problem = "reads " + std::string(what) + ", not the word \"" + w.text +
+                  "\"; write the value in digits (docs/keywords.md lists what each keyword reads)\n";
       }
+      Fatal(kStatusNotANumber, Head(r, w.line) + problem);
     }
+    case NumberText::GLUED: {
+      const std::string glued = w.text.substr(end);
+      std::string problem;
+      if (glued[0] == ',') {
+        std::string dotted = w.text;
+        dotted[end] = '.';
+        problem = "reads " + std::string(what) + ", not \"" + w.text + "\": a comma is not a decimal point; write " +
+                  dotted + "\n";
+      } else {
+        problem = "reads " + std::string(what) + ", not \"" + w.text + "\": a value is written as a number alone, ";
+        if (r.token.range.unit[0] != 0) {
+          problem += std::string("in the unit docs/keywords.md gives it, here ") + r.token.range.unit;
+          const std::string converted = Converted(v, glued, r.token.range);
+          if (!converted.empty()) problem += " (write " + converted + ")";
+        } else {
+          problem += "without a unit (docs/keywords.md)";
+        }
+        problem += "\n";
+      }
+      Fatal(kStatusNotANumber, Head(r, w.line) + problem);
+    }
+    case NumberText::OUT_OF_RANGE:
+      Fatal(kStatusValueRange, Head(r, w.line) + "\"" + w.text + "\" is beyond the numbers a double holds; give " +
+                                   RangeText(r.token.range) + "\n");
+  }
+  return v;
+}
+
+// Ends the run when a number of the keyword lies outside its range.
+void CheckRange(const Reading& r, double v) {
+  const ValueRange& range = r.token.range;
+  if (v >= range.low && v <= range.high && !(range.aboveLow && v == range.low)) return;
+  Fatal(kStatusValueRange, Head(r, r.line) + Number(v) + " is outside what it accepts: " + RangeText(range) +
+                               "; give a value in that range (docs/keywords.md)\n");
+}
+
+double NextNumberInRange(const Reading& r, const char* what) {
+  const double v = NextNumber(r, what);
+  CheckRange(r, v);
+  return v;
+}
+
+// A number of a record that must be whole (an atomic number, a species index).
+int NextWhole(const Reading& r, const char* what) {
+  const double v = NextNumber(r, what);
+  if (v != std::trunc(v)) {
+    Fatal(kStatusNotANumber, Head(r, r.line) + "reads " + what + " as a whole number, not " + Number(v) + "\n");
+  }
+  return TruncateChecked<int32_t>(v, r.token);
+}
+
+}  // namespace
+
+int Input::ReadParameters() {
+  const std::string text = ReadWholeFile(fileName_);
+  WordReader words(text);
+  int count = 0;
+  for (Word w; words.Next(w);) {
+    const Token* t = FindKeyword(keywords_, w.text);
+    if (t == nullptr) {
+      CheckFreeWord(words, w);
+      continue;
+    }
+    ReadValue(words, *t, w.line);
+    ++count;
   }
 
   // The record being filled when the file ends is the last layer and the last simulation.
@@ -153,40 +294,107 @@ int Input::ReadParameters() {
   return count;
 }
 
-// Stores each value only once it has been read whole: a word where a number
-// belongs fails the stream, which ends the reading with the target untouched.
-void Input::ReadValue(std::istream& is, const Token& t) {
+namespace {
+
+bool IsSwitchWord(const std::string& w) {
+  return w == "On" || w == "Off" || w == "Yes" || w == "No" || w == "1" || w == "0";
+}
+
+bool StartsANumber(const std::string& w) {
+  double v;
+  std::size_t end;
+  return !w.empty() && ReadNumber(w, v, end) != NumberText::WORD;
+}
+
+// Whether what follows a word that resembles `t` is a value `t` would read:
+// then the word is a mistyped keyword, not a note. `glued` is what stood
+// after an '=' or ':' in the word itself.
+bool ValueFollows(const Token& t, const std::string& glued, const WordReader& words) {
+  WordReader ahead = words;
+  Word next, after;
+  if (glued.empty() && !ahead.Next(next)) return t.type == TYPE_NEXT_LAYER || t.type == TYPE_NEXT_SIMULATION;
+  const std::string& value = glued.empty() ? next.text : glued;
+  switch (t.type) {
+    case TYPE_NEXT_LAYER:
+    case TYPE_NEXT_SIMULATION:
+      return true;  // nobody writes these as prose
+    case TYPE_SWITCH:
+      return IsSwitchWord(value);
+    case TYPE_TEXT:
+      return value[0] == ']' || (ahead.Next(after) && after.text[0] == ']');
+    case TYPE_ATOM:
+      return value[0] >= 'A' && value[0] <= 'Z' && ahead.Next(after) && StartsANumber(after.text);
+    default:
+      return StartsANumber(value);
+  }
+}
+
+}  // namespace
+
+void Input::CheckFreeWord(WordReader& words, const Word& w) {
+  if (w.inNote || !std::isalpha(static_cast<unsigned char>(w.text[0]))) return;
+  // "Dose=3e14" and "Dose:" are the keyword with its value glued on.
+  std::string stem = w.text, glued;
+  const std::size_t sign = w.text.find_first_of("=:");
+  if (sign != std::string::npos) {
+    stem = w.text.substr(0, sign);
+    glued = w.text.substr(sign + 1);
+  }
+  const Token* t = FindKeyword(keywords_, stem);
+  if (t == nullptr) t = ResembledKeyword(stem, keywords_);
+  if (t == nullptr) return;
+  std::ostringstream m;
+  m << fileName_ << " line " << w.line << ": \"" << w.text << "\" is not a keyword";
+  if (ValueFollows(*t, glued, words)) {
+    m << ", but it resembles " << t->name << " and a value follows it: as written, " << t->name
+      << " keeps its earlier value or default. Write the keyword exactly (" << t->name << ", capitals count"
+      << (stem != w.text ? ", its value after a blank" : "") << "), or put a note on a line that begins with #\n";
+    Fatal(kStatusNearMiss, "# Error: Input::ReadParameters, " + m.str());
+  }
+  m << " and is skipped as free text, but it resembles " << t->name << "; write " << t->name
+    << " exactly if a value was meant\n";
+  std::cerr << "# Warning: Input::ReadParameters, " << m.str();
+  std::cerr.flush();
+  nearMisses_.push_back({w.line, w.text, t->name});
+}
+
+void Input::ReadValue(WordReader& words, const Token& t, int line) {
+  const Reading r{fileName_, keywords_, words, t, line};
   switch (t.type) {
     case TYPE_INT: {
-      double v;
-      if (is >> v) *std::get<int*>(t.target) = TruncateChecked<int32_t>(v, t);
+      const int v = TruncateChecked<int32_t>(NextNumber(r, "a number"), t);
+      CheckRange(r, v);
+      *std::get<int*>(t.target) = v;
       break;
     }
     case TYPE_LONG: {
-      double v;
-      if (is >> v) *std::get<long*>(t.target) = TruncateChecked<long>(v, t);
+      const long v = TruncateChecked<long>(NextNumber(r, "a number"), t);
+      CheckRange(r, static_cast<double>(v));
+      *std::get<long*>(t.target) = v;
       break;
     }
-    case TYPE_REAL: {
-      double v;
-      if (is >> v) *std::get<double*>(t.target) = v;
+    case TYPE_REAL:
+      *std::get<double*>(t.target) = NextNumberInRange(r, "a number");
       break;
-    }
     case TYPE_VECTOR: {
       Vector v;
-      if (is >> v.x >> v.y >> v.z) *std::get<Vector*>(t.target) = v;
+      v.x = NextNumberInRange(r, "three numbers x y z");
+      v.y = NextNumberInRange(r, "three numbers x y z");
+      v.z = NextNumberInRange(r, "three numbers x y z");
+      *std::get<Vector*>(t.target) = v;
       break;
     }
     case TYPE_SWITCH: {
-      std::string w;
-      is >> w;
+      Word w;
+      words.Next(w);
       int* target = std::get<int*>(t.target);
-      if (w == "On" || w == "Yes" || w == "1") {
+      if (w.text == "On" || w.text == "Yes" || w.text == "1") {
         *target = 1;
-      } else if (w == "Off" || w == "No" || w == "0") {
+      } else if (w.text == "Off" || w.text == "No" || w.text == "0") {
         *target = 0;
       } else {
-        Stop(kStatusBoolean, "# Boolean error (" + std::string(t.name) + ") in: " + fileName_ + "\n");
+        Stop(kStatusBoolean, "# Boolean error (" + std::string(t.name) + ") in: " + fileName_ + "\n" + Head(r, line) +
+                                 "reads On, Off, Yes, No, 1 or 0 (capitals count), not \"" + w.text + "\"\n");
       }
       break;
     }
@@ -194,16 +402,23 @@ void Input::ReadValue(std::istream& is, const Token& t) {
       char* target = std::get<char*>(t.target);
       target[0] = 0;
       std::string value;
-      std::string w;
-      is >> w;
-      while (w[0] != ']') {
-        value += w;
-        value += ' ';
-        if (is.eof()) {
-          Stop(kStatusIncompleteText, "# Error: Input::ReadParameters, Incomplete string in " + fileName_ + "\n");
+      for (Word w;;) {
+        if (!words.Next(w)) {
+          Stop(kStatusIncompleteText, "# Error: Input::ReadParameters, Incomplete string in " + fileName_ + ": the text of " +
+                                          t.name + " begun on line " + std::to_string(line) +
+                                          " has no closing ]; end it with a word ] standing apart\n");
         }
-        w.clear();
-        is >> w;
+        if (w.text[0] == ']') break;
+        // A text keyword inside a text means the closing ] was forgotten.
+        const Token* inside = FindKeyword(keywords_, w.text);
+        if (inside != nullptr && inside->type == TYPE_TEXT) {
+          Stop(kStatusIncompleteText, "# Error: Input::ReadParameters, Incomplete string in " + fileName_ + ": the text of " +
+                                          t.name + " begun on line " + std::to_string(line) + " reaches " + w.text +
+                                          " on line " + std::to_string(w.line) +
+                                          " before its closing ]; end it with a word ] standing apart\n");
+        }
+        value += w.text;
+        value += ' ';
       }
       if (value.size() + 1 > t.size) {
         std::ostringstream m;
@@ -219,8 +434,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
     case TYPE_REAL_LIST_ZERO: {
       double* slots = std::get<double*>(t.target);
       for (int i = 0;; ++i) {
-        double v;
-        if (!(is >> v)) break;
+        const double v = NextNumber(r, "numbers closed by 0.0");
         if (v == 0.0) {
           // A list of only 0.0 has no last value to repeat: the slots keep theirs.
           if (t.type == TYPE_REAL_LIST_ZERO) {
@@ -231,6 +445,7 @@ void Input::ReadValue(std::istream& is, const Token& t) {
           break;
         }
         if (i == kMaxLayers) ListError(t, "MAXLAYER", kMaxLayers);
+        CheckRange(r, v);
         slots[i] = v;
       }
       break;
@@ -238,41 +453,59 @@ void Input::ReadValue(std::istream& is, const Token& t) {
     case TYPE_INT_LIST: {
       int* slots = std::get<int*>(t.target);
       for (int i = 0;; ++i) {
-        double v;
-        if (!(is >> v) || v == 0.0) break;
+        const double v = NextNumber(r, "numbers closed by 0");
+        if (v == 0.0) break;
         if (i == N_ATOMS) ListError(t, "N_ATOMS", N_ATOMS);
         slots[i] = TruncateChecked<int32_t>(v, t);
       }
       break;
     }
     case TYPE_ATOM: {
-      std::string symbol;
-      int z;
-      double mass, tDebye;
-      if (!(is >> symbol >> z >> mass >> tDebye)) break;
-      CheckSpecies(t, symbol, z, mass);
-      std::get<List<Species>*>(t.target)->Add(Species(symbol.c_str(), mass, z, tDebye));
+      Word symbol;
+      if (!words.Next(symbol)) {
+        Fatal(kStatusNotANumber, Head(r, line) + "has no value: the file ends where the symbol, Z, mass and Debye "
+                                                 "temperature belong\n");
+      }
+      const int z = NextWhole(r, "the atomic number Z");
+      const double mass = NextNumber(r, "the mass in amu");
+      const double tDebye = NextNumber(r, "the Debye temperature in K");
+      CheckSpecies(t, symbol.text, z, mass);
+      if (!(tDebye >= 0.0)) {
+        Fatal(kStatusValueRange, Head(r, line) + symbol.text + ": the Debye temperature " + Number(tDebye) +
+                                     " K is negative; give it in kelvin (Si 645)\n");
+      }
+      std::get<List<Species>*>(t.target)->Add(Species(symbol.text.c_str(), mass, z, tDebye));
       break;
     }
     case TYPE_SITE: {
-      int atom, type;
+      const int atom = NextWhole(r, "the species number");
+      const int type = NextWhole(r, "the lattice type");
       Vector p;
-      double energy;
-      if (!(is >> atom >> type >> p.x >> p.y >> p.z >> energy)) break;
+      p.x = NextNumber(r, "the position x y z");
+      p.y = NextNumber(r, "the position x y z");
+      p.z = NextNumber(r, "the position x y z");
+      const double energy = NextNumber(r, "the displacement energy in eV");
       std::get<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom, atom, 1.0, type, energy, energy));
       break;
     }
     case TYPE_SITE_FULL: {
-      int atom1, atom2, type;
-      double fraction, energy1, energy2;
+      const int atom1 = NextWhole(r, "the first species number");
+      const int atom2 = NextWhole(r, "the second species number");
+      const double fraction = NextNumber(r, "the fraction of the first species");
+      const int type = NextWhole(r, "the lattice type");
       Vector p;
-      if (!(is >> atom1 >> atom2 >> fraction >> type >> p.x >> p.y >> p.z >> energy1 >> energy2)) break;
+      p.x = NextNumber(r, "the position x y z");
+      p.y = NextNumber(r, "the position x y z");
+      p.z = NextNumber(r, "the position x y z");
+      const double energy1 = NextNumber(r, "the displacement energy of the first species in eV");
+      const double energy2 = NextNumber(r, "the displacement energy of the second species in eV");
       std::get<List<CrystalSite>*>(t.target)->Add(CrystalSite(p, atom1, atom2, fraction, type, energy1, energy2));
       break;
     }
     case TYPE_PAIR_TABLE: {
-      int z1, z2, value;
-      if (!(is >> z1 >> z2 >> value)) break;
+      const int z1 = NextWhole(r, "the atomic number Z1");
+      const int z2 = NextWhole(r, "the atomic number Z2");
+      const int value = NextWhole(r, "the potential number");
       if (z1 < 0 || z1 >= kPairTableSide || z2 < 0 || z2 >= kPairTableSide) {
         std::ostringstream m;
         m << "# Error: Input::ReadParameters, " << t.name << " " << z1 << " " << z2 << " " << value

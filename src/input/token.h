@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <variant>
 
 #include "core/atom.h"
@@ -56,11 +57,27 @@ enum TokenType {
 // Longest keyword name, characters.
 constexpr int kMaxKeywordLength = 24;
 
+// The numbers a keyword accepts (each number of a vector or list) and the
+// unit they are written in; the default accepts any number of a double.
+struct ValueRange {
+  double low = -std::numeric_limits<double>::max();
+  double high = std::numeric_limits<double>::max();
+  bool aboveLow = false;  // low itself is refused: "positive" is {0, max, true}
+  const char* unit = "";  // as docs/keywords.md writes it, empty for a pure number
+};
+
 struct Token {
   char name[kMaxKeywordLength + 1] = {};
   TokenType type = TYPE_INT;
   KeywordTarget target;
   std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
+  ValueRange range;
+  bool reportOnlyWhenOn = false;  // a TYPE_SWITCH left out of the report while Off
+};
+
+// How a switch is reported.
+struct SwitchReport {
+  bool reportOnlyWhenOn = false;
 };
 
 }  // namespace morvex

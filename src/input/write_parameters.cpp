@@ -110,9 +110,20 @@ int Input::WriteParameters() {
   for (const Token& t : keywords_) {
     // The shared sites are listed with the single-species ones.
     if (t.type == TYPE_SITE_FULL) continue;
+    if (t.reportOnlyWhenOn && *std::get<int*>(t.target) == 0) continue;
     out << std::setw(kNameWidth) << t.name << " = ";
     out.width(kValueWidth);
     WriteValue(out, t);
+  }
+  // Words skipped that may have been meant as keywords: the report is where a
+  // run's parameters are checked.
+  if (!nearMisses_.empty()) {
+    out << "
+# Words skipped as free text that resemble keywords:
+";
+    for (const NearMiss& n : nearMisses_)
+      out << "#   line " << n.line << ": \"" << n.word << "\" resembles " << n.keyword << "
+";
   }
   errno = 0;
   out.flush();

@@ -33,12 +33,6 @@ constexpr double kStepsPerSeparation = 50.0;
 // means the state went non-finite.
 constexpr long kMaxSteps = 100000000;
 
-// Writes `text` and as many backspaces, so that the next message overwrites it.
-void Transient(const char* text) {
-  std::fputs(text, stderr);
-  for (size_t i = std::strlen(text); i > 0; --i) std::fputc('\b', stderr);
-}
-
 }  // namespace
 
 void FillTableHeader(char (&header)[kTableHeaderBytes], const char* text) {
@@ -174,16 +168,10 @@ void TC::Trajectory(double E, double pAngstrom, float* out) {
 
 void TC::ComputeRow(int e) {
   MORVEX_CHECK(e >= 0 && e < count && e < kTableEnergies, "collision_table.cpp");
-  const std::time_t start = std::time(nullptr);
+  // No progress of its own: the table's maker writes one line per table.
   for (int j = 0; j < kTableImpacts; ++j) {
     Trajectory(kEnergyGrid[e], kImpactGrid[j], &table[static_cast<long>(e) * kTableRow + j * kTableValues]);
   }
-  const double elapsed = std::difftime(std::time(nullptr), start);
-  char line[128];
-  std::snprintf(line, sizeof(line), "(%3d:%3d) %lf seconds", e, 0, elapsed);
-  Transient(line);
-  std::snprintf(line, sizeof(line), "# Index %3d/%3d calculated in %.2lf seconds", e, kTableEnergies - 1, elapsed);
-  Transient(line);
 }
 
 void TC::SAVE_ASCII(const char* path, int rows) {

@@ -1,6 +1,7 @@
 #include "physics/inel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,12 @@ const double* Inel::Table(double Z1, double Z2) {
   } else {
     if (opened) std::cerr << "# Ignoring " << path << ": not a complete friction table, making it again" << std::endl;
     std::cerr << "# Generating     local inelastic stopping table, Z1 = " << zh << ", Z2 = " << zl << " : ";
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kEntries; ++i) t[i] = Friction(kFirstR + kRStep * i, zh, zl);
-    std::cerr << kEntries << std::endl;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char done[48];
+    std::snprintf(done, sizeof done, ", 100%% in %.1f s", seconds);
+    std::cerr << kEntries << done << std::endl;
     if (!WriteBinaryTable(path, t, sizeof(double) * kEntries)) {
       Fatal(kCannotWriteStatus, "# Error: Inel::FFF, Can't write in " + std::string(path) + "\n");
     }

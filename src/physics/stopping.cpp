@@ -1,6 +1,7 @@
 #include "physics/stopping.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -208,12 +209,16 @@ const double* STP::Table(int z, int layer, double rs0) {
   } else {
     if (opened) std::cerr << "# Ignoring " << path << ": not a complete stopping table, making it again" << std::endl;
     std::cerr << "# Generating non-local inelastic stopping table Z = " << z;
+    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kRows; ++i) {
       const double rs = kFirstAbscissa + kRsStep * i;
       double* row = t + i * kColumns;
       for (int j = 0; j < kColumns; ++j) row[j] = ModelStopping(kFirstAbscissa + kVelocityStep * j, z, rs, rs0);
     }
-    std::cerr << std::endl;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    char done[48];
+    std::snprintf(done, sizeof done, ": 100%% in %.1f s", seconds);
+    std::cerr << done << std::endl;
     if (!WriteBinaryTable(path, t, kStoppingTableBytes)) {
       Fatal(kCannotWriteStatus, "# Error, STP::Stopping, Can't write in " + std::string(path) + "\n");
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -236,10 +237,15 @@ void TBL::GenerateTable(int i, int j) {
   char path[512];
   std::snprintf(path, sizeof(path), "%s%s", TablesDirectory(), name);
   std::cerr << "# Z1 = " << Z1 << ",Z2 = " << Z2 << ",W1 = " << W1 << ",W2 = " << W2 << std::endl;
+  const auto start = std::chrono::steady_clock::now();
   auto tc = std::make_unique<TC>();
   tc->Init(Z1, Z2, W1, W2, PotentialType(*potentials_, Z1, Z2), kTableEnergies);
   for (int e = 0; e < kTableEnergies; ++e) tc->ComputeRow(e);
-  std::cerr << std::endl;
+  // One line per table, however long it took.
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  char done[96];
+  std::snprintf(done, sizeof done, "# Nuclear table %s: 100%% in %.1f s", name, seconds);
+  std::cerr << done << std::endl;
   tc->SAVE_ASCII(path, kTableEnergies);
   LoadASCII(i - 1, j - 1, name);
 }

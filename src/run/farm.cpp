@@ -23,6 +23,7 @@
 #include "run/pvm_transport.h"
 #include "run/run_lock.h"
 #include "run/simulation.h"
+#include "run/table_check.h"
 #include "run/total_time.h"
 #include "run/worker_set.h"
 
@@ -131,10 +132,12 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   SetSpoolFolder(sim.outputDirectory);
   if (argc >= 3 && std::atoi(argv[2]) != 0) return sim.PlotOnly();
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
+  // The workers read the tables: what they cannot find is named here, once.
+  CheckTablesBeforeWork(sim.model, {.who = "morvex"});
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
-    WorkerSet workers(transport, sim.random, k);
+    WorkerSet workers(transport, sim.random, k, {.acceptFewer = sim.params().AcceptFewerWorkers != 0});
     workers.Start();
     workers.SendSeeds();
     BatchLoop(sim, transport, workers);

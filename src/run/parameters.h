@@ -48,6 +48,7 @@ struct Parameters {
   int FullDoseOutput = 0;
   int ASCII = 0;
   int IonsPerBatch = 1;  // ions a worker simulates before it sends its results
+  int AcceptFewerWorkers = 0;  // run on fewer than half the workers of "load"
   char GPPlot[256] = {};
   char GPInit[256] = {};
   char GPPlotDamage[256] = {};

@@ -1,30 +1,18 @@
 // morvex-tables INPUT: reads the input as a worker does and prepares, ahead of
 // a run, every table that the workers would otherwise build on first use, so
 // that a farm of workers does not generate the same tables all at once.
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "core/atom.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "physics/table3d.h"
 #include "run/simulation.h"
+#include "run/table_check.h"
 #include "target/layers.h"
 
 namespace morvex {
 namespace {
-
-// The tables folder must exist before the first table is written there.
-void EnsureTablesFolder() {
-  const char* dir = TablesDirectory();
-  if (mkdir(dir, 0755) == 0) std::fprintf(stderr, "# Creating the tables folder %s\n", dir);
-  else if (errno != EEXIST)
-    std::fprintf(stderr, "# Error: morvex-tables, can't create the tables folder %s (%s): set TABLES3DDIR to a "
-                         "writable folder ending in '/'\n", dir, std::strerror(errno));
-}
 
 void PrintSpecies(const List<Species>& species) {
   const int n = species.NumberOfElements();
@@ -60,7 +48,8 @@ int main(int argc, char** argv) {
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
   PrintSpecies(sim.model.species);
-  EnsureTablesFolder();
+  // Before a minute of nuclear tables: the folders and every radial density.
+  CheckTablesBeforeWork(sim.model, {.who = "morvex-tables", .makeTablesFolder = true, .nothingDone = "No table was computed"});
 
   sim.model.stopping.SetModels(SelectElectronicModels(sim.params().Stopping, sim.params().Ionization, sim.params().Verbose));
   CheckStoppingSpecies(sim.model.species);

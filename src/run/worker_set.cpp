@@ -12,8 +12,8 @@
 
 namespace morvex {
 
-WorkerSet::WorkerSet(Transport& transport, RanmarState& random, int simulation)
-    : transport_(transport), random_(random), simulation_(simulation) {}
+WorkerSet::WorkerSet(Transport& transport, RanmarState& random, int simulation, const StartPolicy& policy)
+    : transport_(transport), random_(random), simulation_(simulation), policy_(policy) {}
 
 void WorkerSet::Start() {
   const std::vector<PeerId> fixed = transport_.FixedWorkers();
@@ -39,19 +39,31 @@ void WorkerSet::StartFromLoad() {
   // Every pair holds fewer than kWorkerLimit workers and a start happens only
   // while the requested total stays below it.
   long long requested = 0;
-  int started = 0;
+  int asked = 0, started = 0;
+  std::string failures;  // "host (reason)" of each pair that fell short
   for (const LoadPair& pair : pairs) {
     std::cout << "# Starting " << pair.count << " processes in " << pair.host;
     requested += pair.count;
     if (requested >= kWorkerLimit) continue;  // the line stays open
+    asked += pair.count;
     std::cout.flush();
     const StartedWorkers fresh = transport_.StartWorkers(pair.host, pair.count);
     if (!fresh.ids.empty()) {
       std::cout << "\n";
     } else {
-      std::cerr << "\n\t" << fresh.error;
+      std::string why = fresh.error;
+      while (!why.empty() && why.back() == '\n') why.pop_back();
+      std::cerr << "\n\t" << why << "\n";
       std::cerr.flush();
       std::cout << " --> ERROR\n";
+    }
+    if (static_cast<int>(fresh.ids.size()) < pair.count) {
+      std::string why = fresh.error.empty() ? "fewer started than asked for" : fresh.error;
+      while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+      for (char& c : why)
+        if (c == '\n') c = ' ';
+      failures += "\n#   " + pair.host + " (line " + std::to_string(pair.line) + " of \"load\"): " +
+                  std::to_string(fresh.ids.size()) + " of " + std::to_string(pair.count) + " started: " + why;
     }
     for (PeerId id : fresh.ids) workers_.push_back({id, pair.host, true});
     started += static_cast<int>(fresh.ids.size());
@@ -59,6 +71,21 @@ void WorkerSet::StartFromLoad() {
   std::cout << "# Total slaves started : " << started << "\n";
   std::cout.flush();
   if (started <= 0) transport_.Abort(kNoWorkerStartedStatus);
+  // A run on a fraction of its farm takes that much longer, unasked.
+  if (2 * started < asked) {
+    std::cerr << "# " << (policy_.acceptFewer ? "Warning" : "Error") << ": WorkerSet::Start, only " << started
+              << " of the " << asked << " workers asked for in \"load\" started:" << failures << "\n";
+    if (!policy_.acceptFewer) {
+      std::cerr << "# Mend the hosts of \"load\" (or leave out those that cannot start workers), or write "
+                   "AcceptFewerWorkers On in the input to run on fewer than half of them.\n";
+      std::cerr.flush();
+      transport_.Abort(kTooFewWorkersStatus);
+    }
+  } else if (!failures.empty()) {
+    std::cerr << "# Warning: WorkerSet::Start, " << started << " of the " << asked
+              << " workers asked for in \"load\" started:" << failures << "\n";
+  }
+  std::cerr.flush();
   replacementsLeft_ = kReplacementsPerWorker * static_cast<int>(workers_.size());
 }
 

@@ -15,14 +15,20 @@ namespace morvex {
 // Replacements a simulation may start, per worker started from "load".
 constexpr int kReplacementsPerWorker = 2;
 
+// What a start from "load" settles for.
+struct StartPolicy {
+  bool acceptFewer = false;  // go on when fewer than half of the workers asked for start
+};
+
 class WorkerSet {
  public:
   // `random` draws the seeds; `simulation` is the 0-based index the workers run.
-  WorkerSet(Transport& transport, RanmarState& random, int simulation);
+  WorkerSet(Transport& transport, RanmarState& random, int simulation, const StartPolicy& policy = {});
 
   // Takes the transport's fixed workers, or else reads "load" and starts its
   // workers, each watched for its end. Ends the process when "load" cannot
-  // be opened (300) or no worker started (-1).
+  // be opened (300), no worker started (-1), or fewer than half of those
+  // asked for started and the policy does not accept it (-4).
   void Start();
 
   // Sends every worker its two seeds and the simulation index.
@@ -56,6 +62,7 @@ class WorkerSet {
   Transport& transport_;
   RanmarState& random_;
   int simulation_;
+  StartPolicy policy_;
   std::vector<Worker> workers_;
   int replacementsLeft_ = 0;
 };

@@ -342,10 +342,10 @@ void BuildIADS(Crystal& crystal, const char* name, const EDT1D* radial, std::uin
         table.Set(i, j, k, sum);
       }
     }
-    std::fprintf(stderr, "%8d\b\b\b\b\b\b\b\b\b", n - i);
   }
+  // One line per table: a countdown of backspaces fills a log file with thousands of characters.
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::fprintf(stderr, "# %g seconds\n", seconds);
+  std::fprintf(stderr, "# Density table %s: 100%% in %.1f s\n", name, seconds);
   const long bad = FirstNonFinite(table);
   if (bad >= 0) {
     Fatal(kCannotReadStatus, Formatted("# Error: BuildIADS, the superposition for %s is not a finite number at grid value %ld: the "

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <iostream>
 #include <cstdint>
+#include <filesystem>
 #include <numeric>
 #include <sstream>
+#include <system_error>
 
 #include "core/atom.h"
 #include "core/check.h"
@@ -258,6 +260,32 @@ void BuildLayers(TargetModel& model, const LayerBuild& how) {
   }
   std::cout.flags(flags);
   std::cout.precision(precision);
+}
+
+std::vector<RadialDensityUse> RadialDensitiesNeeded(const List<LayerRecord>& layers, const List<Species>& species) {
+  std::vector<RadialDensityUse> needed;
+  int n = 0;
+  for (const LayerRecord& given : layers) {
+    ++n;
+    LayerRecord layer = given;
+    if (layers.NumberOfElements() == 1 && layer.sites.NumberOfElements() == 0) AddDiamondSites(layer, species);
+    const std::string table = DensityTableName(layer, species);
+    if (!layer.EDTCreate) {
+      const std::string path = std::string(DensityTablesDirectory()) + table;
+      std::error_code ignored;
+      if (std::filesystem::exists(path, ignored) || std::filesystem::exists(path + ".lit", ignored)) continue;
+    }
+    int counts[10];
+    CountSpecies(layer, counts);
+    for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies && i <= species.NumberOfElements(); ++i) {
+      if (counts[i] < 1) continue;
+      const int z = species.Goto(i).Z;
+      char file[16];
+      std::snprintf(file, sizeof file, "N%02i.den", z);
+      needed.push_back({n, table, i, z, file});
+    }
+  }
+  return needed;
 }
 
 bool LayerChangeNeeded(const LayerGeometry& target, const LayerRecord& current, double depth) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/exit_status.h"
 #include "core/list.h"
@@ -48,6 +49,22 @@ void BuildLayers(TargetModel& model, const LayerBuild& how);
 // Name of the layer's density table: the given one without the reader's final
 // blank, or "EDT_" followed by the symbols and their proportions ("EDT_GaAs").
 std::string DensityTableName(const LayerRecord& layer, const List<Species>& species);
+
+// A radial density file (N??.den, in EDTDIR) that a layer's electron density
+// table is made from.
+struct RadialDensityUse {
+  int layer = 0;       // from 1
+  std::string table;   // the layer's density table, made from it
+  int species = 0;     // index in the species list
+  int Z = 0;
+  std::string file;    // "N14.den"
+};
+
+// The radial densities the layers need: those of every species on the sites
+// of each layer whose density table is to be made (EDTCreate 1, or no table of
+// its name, text or binary, in EDTDIR). A lone layer without sites counts with
+// the diamond basis it will get.
+std::vector<RadialDensityUse> RadialDensitiesNeeded(const List<LayerRecord>& layers, const List<Species>& species);
 
 // True when a moving atom at this depth must look for another layer: it is
 // between the surfaces and outside the current layer's closed range.

@@ -102,8 +102,12 @@ TEST(InputReaderDeath, UnclosedText) {
   for (const char* text : {"GPPlot[ a b]", "GPPlot[ a b", "GPPlot[ a b\n", "GPPlot["}) {
     SCOPED_TRACE(text);
     EXPECT_EXIT(Parse(text), ExitedWithCode(600 & 0xFF),
-                "# Error: Input::ReadParameters, Incomplete string in .*t.in\n");
+                "# Error: Input::ReadParameters, Incomplete string in .*t.in: the text of GPPlot\\[ begun on line 1 "
+                "has no closing \\]");
   }
+  // A forgotten ] would swallow the keywords up to the next text's closing one.
+  EXPECT_EXIT(Parse("HSTFile[ run1\nDose 1e14\nGPPlot[ w l ]"), ExitedWithCode(600 & 0xFF),
+              "the text of HSTFile\\[ begun on line 1 reaches GPPlot\\[ on line 3 before its closing \\]");
 }
 
 TEST(InputReader, LongTokensAndTextsThatFillTheirField) {
@@ -129,11 +133,12 @@ TEST(InputReader, FreeTextAndExactMatching) {
   for (const Case& c : {
            Case{"This run uses a Dose 3e14 of boron", 3e14, 1},
            Case{"nothing here but words", 1e13, 0},
-           Case{"dose 3e14", 1e13, 0},
-           Case{"Dose=3e14", 1e13, 0},
-           // A decimal comma ends the number; the rest is an unknown word.
-           Case{"Dose 1,5e14", 1.0, 1},
            Case{"Dose 2e14 Dose 4e14", 4e14, 2},
+           // Words near a keyword are notes when no value follows them.
+           Case{"the dose is high, the energy low\nDose 5e14", 5e14, 1},
+           // Words on a line that begins with # are notes whatever follows.
+           Case{"# dose 3e14 would be too much\nDose 5e14", 5e14, 1},
+           Case{"#NumberOfImplant 2000", 1e13, 0},
        }) {
     SCOPED_TRACE(c.text);
     auto p = Parse(c.text);
@@ -142,15 +147,84 @@ TEST(InputReader, FreeTextAndExactMatching) {
   }
 }
 
-TEST(InputReader, AWordForANumberEndsTheReadingSilently) {
-  auto p = Parse("Dose 2e14 Temperature hot ENERGY 5000 NextSimulation");
+// Every value that is not what its keyword reads stops the reading with the
+// line, the keyword, the text read and what was expected.
+TEST(InputReaderDeath, ValuesThatAreNotWhatTheirKeywordReads) {
+  struct Case { std::string text; int status; std::string message; };
+  for (const Case& c : {
+           Case{"Tha seven", 621, "t.in line 1: Tha reads a number, not the word \"seven\"; write the value in digits"},
+           Case{"Dose 2e14\n\nTemperature hot", 621, "t.in line 3: Temperature reads a number, not the word \"hot\""},
+           Case{"ENERGY 10keV", 621,
+                "ENERGY reads a number, not \"10keV\": a value is written as a number alone, in the unit "
+                "docs/keywords.md gives it, here eV \\(write 10000\\)"},
+           Case{"MaxDepth 50nm", 621, "here Å \\(write 500\\)"},
+           Case{"Divergence 0.5deg", 621, "here degree \\(write 0.5\\)"},
+           Case{"Miller 1x", 621, "Miller reads a number, not \"1x\": a value is written as a number alone, without a unit"},
+           Case{"Dose 1,5e14", 621, "Dose reads a number, not \"1,5e14\": a comma is not a decimal point; write 1.5e14"},
+           Case{"Dose inf", 621, "not the word \"inf\""},
+           Case{"Dose 0x10", 621, "not \"0x10\""},
+           Case{"Dose NumberOfImplants 100", 621,
+                "line 1: Dose reads a number, but the next word is the keyword NumberOfImplants: the value is missing"},
+           Case{"RS0 1.9 2.0\nDose 1e14", 621, "line 2: RS0 reads numbers closed by 0.0, but the next word is the keyword Dose"},
+           Case{"Projectiles 1 2 two 0", 621, "Projectiles reads numbers closed by 0, not the word \"two\""},
+           Case{"Temperature 300\nENERGY", 621, "line 2: ENERGY has no value: the file ends where a number belongs"},
+           Case{"LatticeParameter 5.43 5.43", 621, "LatticeParameter has no value: the file ends where three numbers x y z"},
+           Case{"Atom Si 14.5 28.086 645", 621, "Atom reads the atomic number Z as a whole number, not 14.5"},
+           Case{"XTal 2 6 0 0 zero 15", 621, "XTal reads the position x y z, not the word \"zero\""},
+           Case{"Tha 95", 622, "t.in line 1: Tha 95 is outside what it accepts: from -90 to 90 degree"},
+           Case{"RareEvent 7", 622, "RareEvent 7 is outside what it accepts: from 0 to 6 decades"},
+           Case{"InteractionRadius 0", 622, "InteractionRadius 0 is outside what it accepts: above 0 and at most 5 Å"},
+           Case{"ImplantationArea -5", 622, "ImplantationArea -5 is outside what it accepts: positive, in Å²"},
+           Case{"RS0 1.9 -2 0.0", 622, "RS0 -2 is outside"},
+           Case{"Dose 1e400", 622, "Dose \"1e400\" is beyond the numbers a double holds"},
+           Case{"ENERGY 2e7", 622, "ENERGY 20000000 is outside what it accepts: at most 8000000 eV"},
+           Case{"Atom Si 14 28.086 -645", 622, "the Debye temperature -645 K is negative"},
+           Case{"Therm on", 602, "line 1: Therm reads On, Off, Yes, No, 1 or 0 \\(capitals count\\), not \"on\""},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(c.status & 0xFF), "# Error: Input::ReadParameters, .*" + c.message);
+  }
+}
+
+// A word that resembles a keyword and is followed by what the keyword would
+// read is a typo: the run would go on with the keyword's old value.
+TEST(InputReaderDeath, MistypedKeywordsFollowedByAValue) {
+  struct Case { std::string text, word, keyword; };
+  for (const Case& c : {
+           Case{"Dose 1e14\nNumberOfImplant 2000", "NumberOfImplant", "NumberOfImplants"},
+           Case{"Energie 5000", "Energie", "ENERGY"},
+           Case{"LatticeParameters 5.6 5.6 5.6", "LatticeParameters", "LatticeParameter"},
+           Case{"dose 3e14", "dose", "Dose"},
+           Case{"Dose=3e14", "Dose=3e14", "Dose"},
+           Case{"Dose: 3e14", "Dose:", "Dose"},
+           Case{"verbose On", "verbose", "Verbose"},
+           Case{"Temprature 10keV", "Temprature", "Temperature"},
+           Case{"atom Si 14 28.086 645", "atom", "Atom"},
+           Case{"Nextlayer XMin 50", "Nextlayer", "NextLayer"},
+           Case{"HSTFile run1 ]", "HSTFile", "HSTFile\\["},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(623 & 0xFF),
+                "# Error: Input::ReadParameters, .*t.in line [12]: \"" + c.word + "\" is not a keyword, but it resembles " +
+                    c.keyword + " and a value follows it");
+  }
+}
+
+TEST(InputReader, WordsThatResembleKeywordsWithoutAValueAreReported) {
+  testing::internal::CaptureStderr();
+  auto p = Parse("Dose 2e14\nthe energy of the ion, its Divergance and\nits tha");
+  const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(p->implant.dose, 2e14);
-  EXPECT_EQ(p->implant.temperature, 300.0);  // untouched
-  EXPECT_EQ(p->implant.energy, 200.0);       // never reached
-  EXPECT_EQ(p->count, 2);
-  // The final appends still take place.
-  EXPECT_EQ(p->sim->simulations.NumberOfElements(), 1);
-  EXPECT_EQ(p->sim->model.layers.NumberOfElements(), 1);
+  for (const char* m : {"# Warning: Input::ReadParameters, ",
+                        "t.in line 2: \"energy\" is not a keyword and is skipped as free text, but it resembles ENERGY",
+                        "line 2: \"Divergance\" is not a keyword and is skipped as free text, but it resembles Divergence",
+                        "line 3: \"tha\" is not a keyword"}) {
+    EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
+  }
+  // Common words near short keywords (Tha, Dose, Atom, Therm) are not taken for them.
+  testing::internal::CaptureStderr();
+  Parse("the Tho of it: done, as atoms rose, Thermal there");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(InputReader, AtomsSitesAndPairs) {
@@ -185,13 +259,13 @@ TEST(InputReader, AtomsSitesAndPairs) {
   EXPECT_EQ(p->sim->model.potentials.type[5][14], 2);
   EXPECT_EQ(p->sim->model.potentials.type[0][99], 1);
   EXPECT_EQ(p->sim->model.potentials.type[14][5], 0);
+  // A whole number written with a decimal point is that number.
+  EXPECT_EQ(Parse("Atom Si 14.0 28.086 645")->sim->model.species.Goto(1).Z, 14);
 }
 
 TEST(InputReaderDeath, WrongAtomsAndPairs) {
   struct Case { std::string text; int status; const char* message; };
   for (const Case& c : {
-           // Z written with a decimal point leaves ".0" as the mass.
-           Case{"Atom Si 14.0 28.086 645", 606, "Atom Si 14 0: the mass 0 amu is not positive"},
            Case{"Atom Si 14 -28 645", 606, "Atom Si 14 -28: the mass -28 amu"},
            Case{"Atom si 14 28.086 645", 605, "Atom si 14 28.086: the element symbol \"si\" must begin with a capital"},
            Case{"Atom 14 28 645 0", 605, "Atom 14 28 645: the element symbol \"14\""},

@@ -225,7 +225,16 @@ TEST(ReadInputProgram, InputErrorsEndTheProgram) {
   struct Case { const char* text; int status; const char* message; };
   for (const Case& c : {Case{"Therm on", 602, "# Boolean error (Therm) in: t.in\n"},
                         Case{"RS0 1 2 3 4 5 6 0.0", 601, "MAXLAYER = 5\n"},
-                        Case{"ABC 0 0 1", 500, "# Error: You must define de Y axe with FLAT token\n"}}) {
+                        Case{"ABC 0 0 1", 500, "# Error: You must define de Y axe with FLAT token\n"},
+                        // What a new user tried: each ran to its end with a wrong result.
+                        Case{"Dose 1e14\nNumberOfImplant 2000", 623,
+                             "# Error: Input::ReadParameters, t.in line 2: \"NumberOfImplant\" is not a keyword, but "
+                             "it resembles NumberOfImplants and a value follows it"},
+                        Case{"ENERGY 10keV", 621,
+                             "# Error: Input::ReadParameters, t.in line 1: ENERGY reads a number, not \"10keV\": a value "
+                             "is written as a number alone, in the unit docs/keywords.md gives it, here eV (write 10000)"},
+                        Case{"Dose 1e14\nTha seven\nNumberOfImplants 100", 621,
+                             "# Error: Input::ReadParameters, t.in line 2: Tha reads a number, not the word \"seven\""}}) {
     SCOPED_TRACE(c.text);
     test::TempDir dir;
     dir.Write("t.in", c.text);

@@ -146,18 +146,13 @@ TEST(CollisionTableDeathTest, NonFiniteTrajectoryNeverLeavesTheScreeningTable) {
               "# Error: consistency condition \"finite separation\" failed in collision_table.cpp");
 }
 
-TEST(CollisionTable, RowProgressOverwritesItself) {
+// Rows write no progress of their own (backspaced lines of every row filled
+// logs with thousands of characters on one line): the table's maker writes one.
+TEST(CollisionTable, RowWritesNoProgress) {
   tc.Init(14, 14, 28.086, 28.086, UNIVERSAL, 72);
   testing::internal::CaptureStderr();
   tc.ComputeRow(71);
-  const std::string err = testing::internal::GetCapturedStderr();
-  const std::string first = "( 71:  0) ";
-  ASSERT_EQ(err.rfind(first, 0), 0u) << err;
-  const size_t firstEnd = err.find('\b');
-  EXPECT_EQ(err.find_first_not_of('\b', firstEnd) - firstEnd, firstEnd);
-  const std::string second = err.substr(2 * firstEnd);
-  EXPECT_EQ(second.rfind("# Index  71/ 71 calculated in ", 0), 0u);
-  EXPECT_EQ(std::count(second.begin(), second.end(), '\b') * 2, static_cast<long>(second.size()));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 }  // namespace

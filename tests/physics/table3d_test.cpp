@@ -358,6 +358,8 @@ TEST_F(TableTest, MissingTableIsGeneratedOnFirstUseAndObeysThePhysics) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.rfind("# Generating nuclear stopping table Zel0514.dat\n# Z1 = 5,Z2 = 14,W1 = 10.811,W2 = 28.086\n",
                       0), 0u) << err.substr(0, 200);
+  EXPECT_NE(err.find("W2 = 28.086\n# Nuclear table Zel0514.dat: 100% in "), std::string::npos) << err.substr(0, 300);
+  EXPECT_EQ(err.find('\b'), std::string::npos);
   EXPECT_NE(err.find("# Found ... " + dir.Path() + "/Zel0514.dat\n"), std::string::npos);
   EXPECT_GT(c.T, 0.0);
   EXPECT_FALSE(std::filesystem::exists(dir.File("Zel0514.lit")));  // made by the next start-up

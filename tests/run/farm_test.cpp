@@ -53,10 +53,35 @@ TEST_F(Farm, ZeroCountSkippedAndUnknownHostReported) {
   EXPECT_NE(r.out.find("# Total slaves started : 1\n"), std::string::npos);
 }
 
+// A host that cannot start its workers is named with the reason; with fewer
+// than half of the workers asked for the run stops, unless the input accepts it.
+TEST_F(Farm, FewerThanHalfOfTheWorkersStopTheRunUnlessAccepted) {
+  dir_.Write("load", "no-such-host.invalid 2\n" + ThisHost() + " 1\n");
+  const CommandResult refused = Run();
+  EXPECT_EQ(refused.status, -4 & 0xFF) << refused.err;
+  EXPECT_NE(refused.err.find("# Error: WorkerSet::Start, only 1 of the 3 workers asked for in \"load\" started:\n"
+                             "#   no-such-host.invalid (line 1 of \"load\"): 0 of 2 started: Unknown host"),
+            std::string::npos) << refused.err;
+  EXPECT_NE(refused.err.find("or write AcceptFewerWorkers On in the input"), std::string::npos) << refused.err;
+  const std::string total = "# Total slaves started : 1\n";
+  ASSERT_GE(refused.out.size(), total.size());
+  EXPECT_EQ(refused.out.substr(refused.out.size() - total.size()), total) << "no ion after the start";
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
+
+  dir_.Write("in.txt", "NumberOfImplants 5\nAcceptFewerWorkers On\n");
+  const CommandResult accepted = Run();
+  EXPECT_EQ(accepted.status, 0) << accepted.err;
+  EXPECT_NE(accepted.err.find("# Warning: WorkerSet::Start, only 1 of the 3 workers"), std::string::npos)
+      << accepted.err;
+  EXPECT_NE(test::ReadFile(dir_.File("Din.txt/Parameters.out")).find("AcceptFewerWorkers =         On\n"),
+            std::string::npos);
+}
+
 TEST_F(Farm, AtMostNinetyNineWorkersAreRequested) {
   // 98 requested on a host that fails, 1 started here; the next pair would
   // pass the limit, so its line stays open and the total continues it.
   dir_.Write("load", "no-such-host.invalid 98\n" + ThisHost() + " 1\n" + ThisHost() + " 5\n");
+  dir_.Write("in.txt", "NumberOfImplants 5\nAcceptFewerWorkers On\n");
   const CommandResult r = Run();
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("# Starting 5 processes in " + ThisHost() + "# Total slaves started : 1\n"),

@@ -277,8 +277,9 @@ TEST_F(SiliconDensityTest, IsBuiltWhenMissingAndStoredInBinary) {
             std::string::npos);
   EXPECT_NE(log_->find("# Reading (N14.den) (" + dir_->File("N14.den") + ") ND = 1199\n"), std::string::npos);
   EXPECT_NE(log_->find("# Creating Isolate Atom Density Superposition in EDT_Si\n"), std::string::npos);
-  EXPECT_NE(log_->find("     112\b\b\b\b\b\b\b\b\b"), std::string::npos);
-  EXPECT_NE(log_->find("       1\b\b\b\b\b\b\b\b\b# "), std::string::npos);
+  // One progress line for the table, with its time, and no countdown of backspaces.
+  EXPECT_NE(log_->find("Superposition in EDT_Si\n# Density table EDT_Si: 100% in "), std::string::npos) << *log_;
+  EXPECT_EQ(log_->find('\b'), std::string::npos);
   EXPECT_EQ(std::filesystem::file_size(dir_->File("EDT_Si.lit")), 301u + 112u * 112 * 112 * 8);
   EDT again;
   testing::internal::CaptureStderr();
