@@ -118,12 +118,9 @@ int Input::WriteParameters() {
   // Words skipped that may have been meant as keywords: the report is where a
   // run's parameters are checked.
   if (!nearMisses_.empty()) {
-    out << "
-# Words skipped as free text that resemble keywords:
-";
+    out << "\n# Words skipped as free text that resemble keywords:\n";
     for (const NearMiss& n : nearMisses_)
-      out << "#   line " << n.line << ": \"" << n.word << "\" resembles " << n.keyword << "
-";
+      out << "#   line " << n.line << ": \"" << n.word << "\" resembles " << n.keyword << "\n";
   }
   errno = 0;
   out.flush();

@@ -29,6 +29,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("Dose", implant.dose, {.high = 1e20, .unit = "ions/cm²"});
   in.RegisterReal("Temperature", implant.temperature, {.high = 2000.0, .unit = "K"});
   in.RegisterInt("RareEvent", implant.RareEvent, {.low = 0.0, .high = 6.0, .unit = "decades"});
+  // RS0 not given takes the default of the implanted species (ReadInput).
+  for (double& rs0 : implant.RS0) rs0 = std::numeric_limits<double>::quiet_NaN();
   in.RegisterRealList("RS0", implant.RS0, false, {.low = 0.0, .high = 10.0, .aboveLow = true});
   in.RegisterNextSimulation("NextSimulation", s.simulations, implant);
   in.RegisterInt("EnergySpread", s.parameters_.EnergySpread, {.low = 0.0, .high = 2.0});

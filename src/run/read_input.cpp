@@ -1,4 +1,5 @@
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "input/value_checks.h"
 #include "output/output_folder.h"
 #include "output/damage_profile.h"
+#include "physics/rs0_defaults.h"
 #include "run/keywords.h"
 #include "run/run_lock.h"
 #include "run/simulation.h"
@@ -57,6 +59,15 @@ void Simulation::ReadInput(int argc, char** argv) {
                  model.layers.NumberOfElements(), model.layers.NumberOfElements() - 1, kMaxLayers));
   }
 
+  // An RS0 the input does not give is the implanted species' own (the
+  // record being read is reported with the keywords).
+  const auto resolveRS0 = [&](ImplantRecord& entry) {
+    for (double& rs0 : entry.RS0) {
+      if (std::isnan(rs0)) rs0 = DefaultRS0(model.species.Goto(entry.implantedAtom).Z);
+    }
+  };
+  for (ImplantRecord& entry : simulations) resolveRS0(entry);
+  resolveRS0(implant);
   CheckKeywordValues(simulations, model.layers, tallies.damage.binWidth, model.species.NumberOfElements());
   if (parameters_.IonsPerBatch < 1 || parameters_.IonsPerBatch > kMaxIonsPerBatch) {
     Fatal(kStatusIonsPerBatch, Formatted("# Error: ReadInput, IonsPerBatch %d: a worker simulates from 1 to %d ions "

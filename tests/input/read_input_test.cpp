@@ -57,6 +57,26 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_NEAR(sim->model.species.Goto(2).TAmp, 12.063464 * std::sqrt(d / (519.0 * 28.086)), 1e-6);
 }
 
+// RS0 left out takes the implanted species' default, in every layer and
+// every simulation; given once, it holds for the simulations that follow.
+TEST(ReadInput, RS0FollowsTheImplantedSpeciesUnlessGiven) {
+  struct Case {
+    std::string input;
+    double first, second;
+  } cases[] = {
+      {"Atom P 15 30.974 300\nAtom Si 14 28.086 645\nDose 1e13\nNextSimulation\n", 1.70, 1.70},
+      {"Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nDose 1e13\nNextSimulation\n", 1.85, 1.85},
+      {"Atom P 15 30.974 300\nAtom Si 14 28.086 645\nRS0 2.1 0.0\nNextSimulation\n", 2.1, 2.1},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    auto sim = ReadInputIn(dir, c.input);
+    ASSERT_EQ(sim->simulations.NumberOfElements(), 2) << c.input;
+    for (double rs0 : sim->simulations.Goto(1).RS0) EXPECT_EQ(rs0, c.first) << c.input;
+    for (double rs0 : sim->simulations.Goto(2).RS0) EXPECT_EQ(rs0, c.second) << c.input;
+  }
+}
+
 TEST(ReadInput, ThermOffAndZeroKelvin) {
   TempDir dir;
   EXPECT_EQ(ReadInputIn(dir, "Therm Off")->model.species.Goto(2).TAmp, 0.0);
