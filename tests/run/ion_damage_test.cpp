@@ -110,6 +110,29 @@ TEST_F(IonDamage, ConstantsFollowEachAtomOfTheIonAndTheInputOverridesThem) {
   }
 }
 
+// A run that starts from the damage file of an earlier one continues its
+// profile: the same binning and bins to the float's precision, then more.
+TEST_F(IonDamage, ARunContinuesFromThePreviousDamageFile) {
+  const std::string implant = std::string(kSiliconTarget) +
+                              "ENERGY 15000\nTha 7\nPhi 22\nRareEvent 0\nProjectiles 3 0\nDose 5e13\n"
+                              "NumberOfImplants 100\n";
+  Start(implant);
+  Run(100);
+  sim->tallies.damage.Save(sim->outputFolder);
+  const DamageProfile first = Damage();
+  const std::string file = (std::filesystem::path(sim->outputFolder.Path()) / "Amorph1D.dat").string();
+  ASSERT_GT(first.defects.Integral(), 0.0);
+
+  sim = std::make_unique<Simulation>();
+  Start(implant + "PreviousDamageFile[ " + file + " ]\n");
+  EXPECT_NEAR(Damage().defects.mAncho, first.defects.mAncho, 1e-5 * first.defects.mAncho);  // written with 6 digits
+  for (int k = 0; k < VarHst::kBins; ++k) {
+    EXPECT_NEAR(Damage().defects.data[k], first.defects.data[k], 1e-5 * first.defects.data[k]) << k;
+  }
+  Run(100);
+  EXPECT_GT(DefectsPerArea(), first.defects.Integral());
+}
+
 // CteD 0: nothing survives annealing, so the crystal stays perfect.
 TEST_F(IonDamage, CteDZeroSwitchesTheDamageOff) {
   Start(std::string(kSiliconTarget) + "ENERGY 15000\nTha 7\nDose 1e16\nNumberOfImplants 50\nProjectiles 3 0\nCteD 0\n");
