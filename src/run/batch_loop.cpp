@@ -151,6 +151,8 @@ void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
   if (nearestBecomesCurrent) crystal.Current = crystal.NearestSite(atom.Position);
   atom.Position -= crystal.Current.Position;
   moving.Begin() = atom;
+  // The atom turned around stands at the origin with its own surroundings.
+  crystal.CentreOn(crystal.Current.Site);
   double M[9];
   AsMatrix(R, M);
   crystal.Orient(M);

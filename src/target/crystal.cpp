@@ -152,12 +152,14 @@ void Crystal::MakeNeighbors(double x, double y, double z) {
     }
   }
   hood.Sort(&Crystal::SiteDistance, NullVector, 1);
+  WorkingSetChanged();
 }
 
 int Crystal::SetParameters(double cellRange, double interactionRadius, double a, double b, double c,
                            double ghiLimit, double simultaneousDistance) {
   StoreParameters(cellRange, interactionRadius, Vector(a, b, c), ghiLimit, simultaneousDistance);
   Atoms.CopyFrom(Neighbours[0]);
+  centre_ = 0;
   WorkingSetChanged();
   return 1;
 }
@@ -230,11 +232,18 @@ __attribute__((target("avx2"))) void TurnSitesFourAtATime(const Turn& t, size_t 
 
 }  // namespace
 
+void Crystal::CentreOn(int s) {
+  MORVEX_CHECK(s >= 0 && s < kMaxSites, "crystal.cpp");
+  RequireAtoms(s == 0 ? Atoms : Neighbours[s]);
+  centre_ = s;
+  ResetOrientation();
+}
+
 int Crystal::Orient(const double M[9]) {
-  RequireAtoms(Atoms);
-  RequireAtoms(Neighbours[0]);
+  RequireAtoms(CentreList());
+  RequireAtoms(Neighbours[centre_]);
   UpdateLayout();
-  SiteArrays& t = sites_;
+  SiteArrays& t = Layout();
   const Turn turn{M, t.refX.data(), t.refY.data(), t.refZ.data(), t.x.data(), t.y.data(), t.z.data()};
 #if defined(MORVEX_HAS_AVX2_PATH)
   if (kWideVectors) {
@@ -249,10 +258,10 @@ int Crystal::Orient(const double M[9]) {
 }
 
 void Crystal::ResetOrientation() {
-  RequireAtoms(Atoms);
-  RequireAtoms(Neighbours[0]);
+  RequireAtoms(CentreList());
+  RequireAtoms(Neighbours[centre_]);
   UpdateLayout();
-  SiteArrays& t = sites_;
+  SiteArrays& t = Layout();
   std::copy(t.refX.begin(), t.refX.end(), t.x.begin());
   std::copy(t.refY.begin(), t.refY.end(), t.y.begin());
   std::copy(t.refZ.begin(), t.refZ.end(), t.z.begin());
@@ -260,14 +269,15 @@ void Crystal::ResetOrientation() {
 
 Vector Crystal::SitePosition(int i) {
   UpdateLayout();
-  MORVEX_CHECK(i >= 0 && static_cast<size_t>(i) < sites_.sites.size(), "crystal.cpp");
-  return Vector(sites_.x[static_cast<size_t>(i)], sites_.y[static_cast<size_t>(i)], sites_.z[static_cast<size_t>(i)]);
+  const SiteArrays& t = Layout();
+  MORVEX_CHECK(i >= 0 && static_cast<size_t>(i) < t.sites.size(), "crystal.cpp");
+  return Vector(t.x[static_cast<size_t>(i)], t.y[static_cast<size_t>(i)], t.z[static_cast<size_t>(i)]);
 }
 
 LatticeAtom Crystal::NearestSite(const Vector& point) {
-  RequireAtoms(Atoms);
+  RequireAtoms(CentreList());
   UpdateLayout();
-  const SiteArrays& t = sites_;
+  const SiteArrays& t = Layout();
   const size_t n = t.sites.size();
   // In list order, as the list's own search: the first of equal distances
   // wins. No site from i on is nearer than closest[i] - |point|, so the
@@ -369,16 +379,17 @@ inline LatticeAtom WithDisplacement(LatticeAtom site, const Displacement& d) {
 }  // namespace
 
 void Crystal::UpdateLayout() {
-  SiteArrays& t = sites_;
-  const size_t n = static_cast<size_t>(Atoms.NumberOfElements());
+  SiteArrays& t = Layout();
+  const List<LatticeAtom>& hood = CentreList();
+  const size_t n = static_cast<size_t>(hood.NumberOfElements());
   if (!t.layoutStale && t.sites.size() == n) return;
   // A length in whole fours for the vector tests; the extra sites are at
   // the origin with negative squared reaches, so that they never matter.
   const size_t padded = (n + 3) & ~size_t{3};
-  t.sites.assign(Atoms.begin(), Atoms.end());
+  t.sites.assign(hood.begin(), hood.end());
   for (std::vector<double>* v : {&t.refX, &t.refY, &t.refZ, &t.x, &t.y, &t.z}) v->assign(padded, 0.0);
   size_t i = 0;
-  for (const LatticeAtom& site : Atoms) {
+  for (const LatticeAtom& site : hood) {
     t.refX[i] = t.x[i] = site.Position.x;
     t.refY[i] = t.y[i] = site.Position.y;
     t.refZ[i] = t.z[i] = site.Position.z;
@@ -399,10 +410,10 @@ void Crystal::UpdateLayout() {
 }
 
 void Crystal::UpdateSiteBounds(const double* amplitudes) {
-  SiteArrays& t = sites_;
+  SiteArrays& t = Layout();
   // Bounds are made stale with the layout, so current bounds mean a current layout.
   bool current = !t.boundsStale && t.radius2 == InteractionRadius2[1] &&
-                 t.sites.size() == static_cast<size_t>(Atoms.NumberOfElements());
+                 t.sites.size() == static_cast<size_t>(CentreList().NumberOfElements());
   for (size_t k = 0; current && k < t.species.size(); ++k) {
     current = t.amplitude[t.species[k]] == amplitudes[t.species[k]];
   }
@@ -536,7 +547,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   LatticeAtom miss;
   int64_t missIndex = -1;
 
-  RequireAtoms(Atoms);
+  RequireAtoms(CentreList());
   const double oldGhi = atom.Ghi + kLengthTolerance;
   MORVEX_CHECK_NAMED(oldGhi >= GhiLimit, "OldGhi>=GhiLimit", "crystal.cpp");
   const Vector R = atom.Position;
@@ -552,12 +563,12 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   // The test runs over the coordinates in arrays, without branches, and
   // leaves one bit per site that matters.
   UpdateSiteBounds(thermalAmplitude);
-  const SiteArrays& t = sites_;
+  const SiteArrays& t = Layout();
   const size_t count = t.x.size();
   const double* const x = t.x.data();
   const double* const y = t.y.data();
   const double* const z = t.z.data();
-  uint64_t* const matters = sites_.matters.data();
+  uint64_t* const matters = Layout().matters.data();
   const SiteTest test{x, y, z, t.bound.data(), t.near2.data(), t.reach2.data(), R, d, oldGhi};
 #if defined(MORVEX_HAS_AVX2_PATH)
   if (kWideVectors) {

@@ -1,6 +1,8 @@
 // The lattice model of one layer: the atoms of a few cells generated from the
 // basis sites, the working set of atoms within reach of the first site, the
 // partner search of a moving atom, and the electron density of the unit cell.
+// The search runs over the neighbourhood of one basis site, its centre: the
+// first site at first, the site of the atom a random turn is made around after that.
 // Lengths in angstrom, angles in degrees.
 #pragma once
 
@@ -64,14 +66,22 @@ class Crystal {
                     double ghiLimit, double simultaneousDistance);
   // Writes the atoms as an XYZ file in the laboratory frame; returns the atom count.
   int ShowToXMol(const char* path, const List<Species>& species, const CrystalFrame& frame);
-  // Turns the working set: working position = M (row by row) times the
-  // reference position; returns the atom count.
+  // Makes the neighbourhood of basis site s the one searched, with the atom
+  // of that site at the origin, unturned. A turn around an atom must use the
+  // neighbourhood of the atom's own site: sites of a compound differ in their
+  // surroundings (four oxygens round a silicon of silica, two silicons round
+  // an oxygen).
+  void CentreOn(int s);
+  // The basis site whose neighbourhood is searched.
+  int CentreSite() const { return centre_; }
+  // Turns the searched neighbourhood: working position = M (row by row)
+  // times the reference position; returns the atom count.
   int Orient(const double M[9]);
   void ResetOrientation();
-  // Working (turned) position of the i-th atom of the working set, from 0.
+  // Working (turned) position of the i-th atom of the searched neighbourhood, from 0.
   Vector SitePosition(int i);
-  // The atom of the working set nearest to `point` (the first of equal
-  // distances), with its working position.
+  // The atom of the searched neighbourhood nearest to `point` (the first of
+  // equal distances), with its working position.
   LatticeAtom NearestSite(const Vector& point);
 
   static double SiteDistance(const LatticeAtom& atom, const Vector& point) {
@@ -86,8 +96,9 @@ class Crystal {
   int FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
                    List<Vector>& nearAtoms);
 
-  // The sites of the working set in list order, at their reference
-  // positions; the turned positions are those of SitePosition.
+  // The sites of the working set (the neighbourhood of site 0) in list order,
+  // at their reference positions; the turned positions of the searched
+  // neighbourhood are those of SitePosition.
   List<LatticeAtom> Atoms;
   int HalfCells[3] = {3, 3, 3};
   int SiteCount = -1;
@@ -125,21 +136,31 @@ class Crystal {
     bool layoutStale = true;
     bool boundsStale = true;
   };
-  // Makes the layout hold the working set (unturned after a change of it).
+  // The searched neighbourhood as a list: the working set for site 0.
+  const List<LatticeAtom>& CentreList() const { return centre_ == 0 ? Atoms : Neighbours[centre_]; }
+  // The search arrays of the centre.
+  SiteArrays& Layout() { return layouts_[static_cast<size_t>(centre_)]; }
+  const SiteArrays& Layout() const { return layouts_[static_cast<size_t>(centre_)]; }
+  // Makes the layout of the centre hold its neighbourhood (unturned after a change of it).
   void UpdateLayout();
   // Makes the bounds current for these amplitudes (angstrom per species).
   void UpdateSiteBounds(const double* amplitudes);
-  // Marks the arrays for refilling after a change of the working set.
+  // Marks the arrays of every site for refilling after a change of the neighbourhoods.
   void WorkingSetChanged() {
-    sites_.layoutStale = true;
-    sites_.boundsStale = true;
+    for (SiteArrays& t : layouts_) {
+      t.layoutStale = true;
+      t.boundsStale = true;
+    }
   }
   LatticeAtom SiteAt(size_t i) const {
-    LatticeAtom a = sites_.sites[i];
-    a.Position = Vector(sites_.x[i], sites_.y[i], sites_.z[i]);
+    const SiteArrays& t = Layout();
+    LatticeAtom a = t.sites[i];
+    a.Position = Vector(t.x[i], t.y[i], t.z[i]);
     return a;
   }
-  SiteArrays sites_;
+  // One set of search arrays per basis site, filled when the site first becomes the centre.
+  std::vector<SiteArrays> layouts_ = std::vector<SiteArrays>(kMaxSites);
+  int centre_ = 0;
 
   void StoreParameters(double cellRange, double interactionRadius, const Vector& cellEdges,
                        double ghiLimit, double simultaneousDistance);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "run/ion_run_fixture.h"
@@ -112,6 +115,38 @@ TEST_F(WholeIons, RangesInAmorphousSiliconAgreeWithPublishedTables) {
   };
   expectWithin(boron.depth, 500.0, 195.0);
   expectWithin(arsenic.depth, 128.0, 48.0);
+}
+
+// An amorphous compound is the same material whichever basis site the input
+// lists first: in amorphous silica the turns around an atom must keep its own
+// surroundings (four oxygens round a silicon, two silicons round an oxygen),
+// not those of the first site. Taken round the first site's, arsenic stopped
+// at 60 % of the depth with silicon first as with oxygen first.
+TEST_F(WholeIons, RangesInAmorphousSilicaDoNotDependOnTheOrderOfItsSites) {
+  // A uniform electron density (30 electrons a molecule, 8 in the cell) spares
+  // the superposition, the same for both orders.
+  const std::string density = std::string(std::getenv("EDTDIR")) + "EDT_uniform_silica";
+  if (!std::filesystem::exists(density)) {
+    std::ofstream(density) << "uniform density\n\n7.03 2 7.03 2 7.03 2\n0.69 0.69 0.69 0.69 0.69 0.69 0.69 0.69\n";
+  }
+  const std::string silicon = "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n";
+  const std::string oxygen =
+      "XTal 3 6 0.125 0.125 0.125 20.0\nXTal 3 6 0.125 -0.125 -0.125 20.0\n"
+      "XTal 3 6 -0.125 0.125 -0.125 20.0\nXTal 3 6 -0.125 -0.125 0.125 20.0\n";
+  auto input = [](const std::string& sites) {
+    return "Atom As 33 74.922 285\nAtom Si 14 28.086 645\nAtom O 8 15.999 300\n"
+           "LatticeParameter 7.03 7.03 7.03\nAngles 90 90 90\n" + sites +
+           "Amorphous 2\nEDTFile[ EDT_uniform_silica ]\nABC 1 0 0\nFLAT 0 1 0\nENERGY 40000\nTha 0\n"
+           "NumberOfImplants 300\nDose 1e12\nAmorphizationDensity 1e40\nProjectiles 1 0\n";
+  };
+  Start(input(silicon + oxygen));
+  const Range siliconFirst = Ranges(*this, 300);
+  sim = std::make_unique<Simulation>();
+  Start(input(oxygen + silicon));
+  const Range oxygenFirst = Ranges(*this, 300);
+  const double se = std::hypot(siliconFirst.depth.StandardError(), oxygenFirst.depth.StandardError());
+  EXPECT_LT(std::fabs(siliconFirst.depth.Mean() - oxygenFirst.depth.Mean()), 4.0 * se)
+      << siliconFirst.depth.Mean() << " A with silicon first, " << oxygenFirst.depth.Mean() << " A with oxygen first";
 }
 
 TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {

@@ -198,6 +198,54 @@ TEST(CrystalTest, OrientTurnsTheWorkingSetAndResetRestoresIt) {
   EXPECT_EQ(c.NearestSite(between).Position, NullVector);
 }
 
+// Cristobalite-like silica (a = 7.03 A): silicon (1) on the diamond sites,
+// oxygen (2) halfway along every Si-Si bond, 1.5222 A from both.
+Crystal Silica() {
+  constexpr double a = 7.03;
+  Crystal c(1.5, 2.7155, Vector(a, a, a), 0.1 + kLengthTolerance, 0.5);
+  const Vector sites[] = {{0, 0, 0},           {0.25, 0.25, 0.25},    {0.125, 0.125, 0.125},
+                          {0.125, -0.125, -0.125}, {-0.125, 0.125, -0.125}, {-0.125, -0.125, 0.125}};
+  for (int s = 0; s < 6; ++s) c.MakeIt1(sites[s].x, sites[s].y, sites[s].z, FACE_CENTERED, s < 2 ? 1 : 2, s < 2 ? 1 : 2, 1.0);
+  c.MakeCell(a, a, a, 90, 90, 90);
+  for (const Vector& p : sites) c.MakeNeighbors(p.x, p.y, p.z);
+  c.SetParameters(1.5, 2.7155, a, a, a, 0.1 + kLengthTolerance, 0.5);
+  return c;
+}
+
+// A turn around an atom must keep that atom's own surroundings: in silica a
+// silicon has four oxygens at the bond length, an oxygen two silicons.
+TEST(CrystalTest, CentreOnASiteGivesItsOwnSurroundings) {
+  Crystal c = Silica();
+  EXPECT_EQ(c.CentreSite(), 0);
+  const double bond = 7.03 * std::sqrt(3.0) / 8;
+  const double quarterTurn[9] = {0, -1, 0, 1, 0, 0, 0, 0, 1};
+  struct Case {
+    int site, bonded, species;  // atoms at the bond length and their species
+  } cases[] = {{0, 4, 2}, {1, 4, 2}, {2, 2, 1}, {3, 2, 1}, {5, 2, 1}, {0, 4, 2}};
+  for (const Case& k : cases) {
+    c.Orient(quarterTurn);  // the centre starts unturned
+    c.CentreOn(k.site);
+    EXPECT_EQ(c.CentreSite(), k.site);
+    const LatticeAtom origin = c.NearestSite(NullVector);
+    EXPECT_EQ(origin.Position, NullVector) << k.site;
+    EXPECT_EQ(origin.Site, k.site);
+    int bonded = 0, i = 0;
+    for (const LatticeAtom& ref : c.Neighbours[k.site]) {
+      ASSERT_EQ(c.SitePosition(i++), ref.Position);
+      if (std::fabs(ref.Position.Norm() - bond) > 1e-9) continue;
+      ++bonded;
+      EXPECT_EQ(ref.Element, k.species) << k.site;
+      // The search meets the bonded atom there, with its own site.
+      const LatticeAtom found = c.NearestSite(0.9 * ref.Position);
+      EXPECT_EQ(found.Position, ref.Position);
+      EXPECT_EQ(found.Site, ref.Site);
+    }
+    EXPECT_EQ(bonded, k.bonded) << k.site;
+    // Nothing nearer than the bond: the origin atom stays the nearest for a point within half of it.
+    EXPECT_GT(c.Neighbours[k.site].Goto(2).Position.Norm(), bond - 1e-9);
+  }
+}
+
 // The nearest-site search stops early by the distances of the sites from the
 // origin: it must find what looking at every turned site finds.
 TEST(CrystalTest, NearestSiteAsLookingAtEverySite) {
