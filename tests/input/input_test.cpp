@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,8 @@ TEST(InputReader, IntegersAreTruncatedTowardZero) {
 
 TEST(InputReader, RealListsRepeatOrZeroTheirTail) {
   struct Case { std::string text; std::vector<double> rs0, doses; };
-  const std::vector<double> defaultRs0(5, 1.85), noDoses(5, 0.0);
+  // No RS0 read: every slot is left to the implanted species (NaN until ReadInput).
+  const std::vector<double> defaultRs0, noDoses(5, 0.0);
   for (const Case& c : {
            Case{"RS0 2.5 0.0", {2.5, 2.5, 2.5, 2.5, 2.5}, noDoses},
            Case{"RS0 1 2 0.0", {1, 2, 2, 2, 2}, noDoses},
@@ -42,7 +44,11 @@ TEST(InputReader, RealListsRepeatOrZeroTheirTail) {
        }) {
     SCOPED_TRACE(c.text);
     auto p = Parse(c.text);
-    EXPECT_EQ(std::vector<double>(p->implant.RS0, p->implant.RS0 + 5), c.rs0);
+    if (c.rs0.empty()) {
+      for (double rs0 : p->implant.RS0) EXPECT_TRUE(std::isnan(rs0));
+    } else {
+      EXPECT_EQ(std::vector<double>(p->implant.RS0, p->implant.RS0 + 5), c.rs0);
+    }
     EXPECT_EQ(std::vector<double>(p->implant.doseDistribution, p->implant.doseDistribution + 5), c.doses);
   }
 }
