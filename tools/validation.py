@@ -415,7 +415,7 @@ def plot_ranges(results, calib, png):
         plots.append("'%s' index %d using 1:2 with lines lw 2 lc %d title '%s in %s, Morvex'" % (data, i, i + 1, ion, names[tag]))
         plots.append("'%s' index %d using 1:2 with points pt 7 lc %d title '%s in %s, measured'" % (mdata, i, i + 1, ion, names[tag]))
     gnuplot("set terminal pngcairo size 900,600\nset output '%s'\nset logscale xy\nset xlabel 'energy (keV)'\n"
-            "set ylabel 'Rp (nm)'\nset key left top\nset grid\nset title 'Mean projected range against energy'\n"
+            "set ylabel 'Rp (nm)'\nset key right bottom\nset grid\nset title 'Mean projected range against energy'\n"
             "plot %s\n" % (png, ", ".join(plots)))
     os.remove(data)
     os.remove(mdata)
