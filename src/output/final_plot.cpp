@@ -55,7 +55,8 @@ std::string FinalPlotScript(const FinalPlot& plot, const std::string& terminal) 
       items += file + " using 1:($2 > 0 ? ($3 > bottom ? $3 : bottom) : bottom):($2 > 0 ? $4 : bottom) "
                "with filledcurves " + colour + " notitle, \\\n     ";
     }
-    items += file + " using 1:($2 > 0 ? $2 : 1/0) with lines linewidth 2 " + colour + " title " +
+    // An empty bin drops to the axis: a gap would hide that no ion stopped there.
+    items += file + " using 1:($2 > bottom ? $2 : bottom) with lines linewidth 2 " + colour + " title " +
              GnuplotQuoted(c.label);
   }
   if (!plot.interfacesNm.empty()) {

@@ -108,6 +108,8 @@ class Simulation {
   // The picture "<image>" of the profile files `curves`, titled with the
   // current implant; a picture that cannot be drawn is reported, and the run goes on.
   bool DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves);
+  // The pictures of the joined profiles of the split doses this run joined.
+  void DrawJoinedPictures(std::time_t runStart);
   // The profile plot of the profiles named `name`.
   void ShowProfiles(PlotWindow& window, const std::string& name, bool postscript);
   // Takes one simulation's implant values (projectiles, beam, dose, RS0):
