@@ -195,7 +195,9 @@ void Simulation::WriteSummary(int n) {
   SimulationSummary summary;
   summary.number = n;
   // The implanted atom is always the first species.
-  summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, numberOfImplants};
+  // Fewer ions than asked for when a signal ended the simulation early.
+  const unsigned int merged = std::min(batchNumber > 0 ? batchNumber - 1 : 0, numberOfImplants);
+  summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, merged};
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
     const Hist& h = tallies.hist[s];

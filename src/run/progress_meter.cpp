@@ -37,7 +37,10 @@ std::string ProgressLine(const ProgressPoint& p) {
   std::string line = head;
   if (p.done >= p.total) return line + ", done";
   // Until an ion is in, nothing says how long the rest takes.
-  if (rate > 0.0) return line + ", about " + Duration((p.total - p.done) / rate) + " left";
+  if (rate > 0.0) {
+    const double left = (p.total - p.done) / rate;
+    return line + (left < 1.0 ? std::string(", under 1 s left") : ", about " + Duration(left) + " left");
+  }
   return line + ", time left not known yet";
 }
 

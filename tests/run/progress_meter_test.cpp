@@ -17,6 +17,7 @@ TEST(ProgressLine, SaysDoneOfTotalRateElapsedAndTimeLeft) {
       {{2000, 10000, 13.0}, "# Progress: 2000 of 10000 ions (20 %), 154 ions/s, 13 s elapsed, about 52 s left"},
       {{100, 10000, 20.0}, "# Progress: 100 of 10000 ions (1 %), 5 ions/s, 20 s elapsed, about 33 min 00 s left"},
       {{1, 1000, 3600.0}, "# Progress: 1 of 1000 ions (0 %), 0.000278 ions/s, 1 h 00 min elapsed, about 999 h 00 min left"},
+      {{999, 1000, 10.0}, "# Progress: 999 of 1000 ions (99 %), 99.9 ions/s, 10 s elapsed, under 1 s left"},
       {{0, 50, 3.0}, "# Progress: 0 of 50 ions (0 %), 0 ions/s, 3 s elapsed, time left not known yet"},
       {{50, 50, 75.0}, "# Progress: 50 of 50 ions (100 %), 0.667 ions/s, 1 min 15 s elapsed, done"},
   };
