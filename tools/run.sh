@@ -11,7 +11,10 @@ input=$(cd "$(dirname "$input")" && pwd)/$(basename "$input")
 rundir=${2:-$root/run}
 "$root/tools/install-dependencies.sh"
 . "$root/tools/env.sh"
-"$root/tools/build.sh"
+# Only the programs this script runs: the tests and benchmarks are
+# tools/test.sh's to build.
+cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$root/build" -j "$(nproc)" --target morvex morvex-tables
 mkdir -p "$rundir"
 cp "$input" "$rundir/"
 cd "$rundir"

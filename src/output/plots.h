@@ -28,6 +28,8 @@ struct ProfilePlot {
 };
 
 struct Plots {
+  // What gnuplot offers here; also draws the picture at the end of every simulation.
+  PlotEnvironment environment;
   PlotWindow profiles;
   PlotWindow splitDepths;
   PlotWindow damage;

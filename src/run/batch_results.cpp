@@ -2,6 +2,7 @@
 // line per ion, running sums and means, the periodic output; and the end of
 // a simulation with its statistics and final files.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 
@@ -10,6 +11,8 @@
 #include "output/hist.h"
 #include "output/histo3d.h"
 #include "output/plots.h"
+#include "output/profile_summary.h"
+#include "output/run_summary.h"
 #include "physics/stopping.h"
 #include "run/simulation.h"
 
@@ -185,6 +188,58 @@ void Simulation::EndSimulation(int n) {
     std::fprintf(f, "%g %g\n", energy, tallies.sigma0);
     std::fclose(f);
   }
+  WriteSummary(n);
+}
+
+void Simulation::WriteSummary(int n) {
+  SimulationSummary summary;
+  summary.number = n;
+  // The implanted atom is always the first species.
+  // Fewer ions than asked for when a signal ended the simulation early.
+  const unsigned int merged = std::min(batchNumber > 0 ? batchNumber - 1 : 0, numberOfImplants);
+  summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, merged};
+  for (int i = 0; i < projectileCount; ++i) {
+    const int s = projectiles[i];
+    const Hist& h = tallies.hist[s];
+    const std::string csv = ProfileCsvName(n, s);
+    if (!outputFolder.Rewrite(csv, ProfileCsv(h))) {
+      Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(csv), errno));
+    }
+    summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
+                               SummarizeProfile(h, {.backSurface = model.geometry.BackSurface})});
+  }
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart).count();
+  std::cout << SummaryText(summary) << "\n" << std::flush;
+  runSummary.simulations.push_back(summary);
+  if (!outputFolder.Rewrite(kSummaryFile, SummaryJson(runSummary))) {
+    Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(kSummaryFile), errno));
+  }
+  if (plots.environment.available) {
+    char name[300];
+    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+    std::vector<FinalPlot::Curve> curves;
+    for (const SpeciesSummary& sp : summary.species) {
+      curves.push_back({"." + std::string(name) + "_" + (sp.species < 10 ? "0" : "") + std::to_string(sp.species),
+                        sp.symbol, true});
+    }
+    DrawProfilesPicture(std::string(name) + ".png", curves);
+  }
+}
+
+bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves) {
+  FinalPlot plot;
+  plot.folder = outputFolder.Path();
+  plot.image = image;
+  plot.title = TitleOf({model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose});
+  plot.curves = curves;
+  for (const LayerRecord& layer : model.layers) {
+    if (layer.XMin > 0.0) plot.interfacesNm.push_back(layer.XMin * 0.1);
+  }
+  std::string why;
+  if (DrawFinalPlot(plots.environment, plot, &why)) return true;
+  std::fprintf(stderr, "# Warning: Simulation::DrawProfilesPicture, %s/%s was not drawn: %s; the results are in the "
+                       "files beside it\n", plot.folder.c_str(), image.c_str(), why.c_str());
+  return false;
 }
 
 }  // namespace morvex

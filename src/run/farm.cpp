@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <iostream>
 #include <memory>
@@ -24,6 +25,7 @@
 #include "run/run_lock.h"
 #include "run/simulation.h"
 #include "run/table_check.h"
+#include "run/progress_meter.h"
 #include "run/total_time.h"
 #include "run/worker_set.h"
 
@@ -78,6 +80,18 @@ WholeBatch ReceiveWholeBatch(Transport& transport, WorkerSet& workers, PendingRe
   }
 }
 
+double SecondsNow() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Progress goes to standard error after what the ions wrote on standard output.
+void WriteProgress(const std::string& text) {
+  if (text.empty()) return;
+  std::cout.flush();
+  std::fputs(text.c_str(), stderr);
+  std::fflush(stderr);
+}
+
 // Merges batches until the simulation has its number of implants. The ion of
 // a worker that ends before its batch is whole is never counted, so another
 // worker simulates it again.
@@ -86,14 +100,20 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   // The records of each ion of a batch message, kept from batch to batch.
   std::vector<List<Atom>> ions(static_cast<size_t>(sim.params().IonsPerBatch));
   unsigned int batch = 0;
+  const bool terminal = isatty(STDERR_FILENO) == 1;
+  // The per-ion lines on the same terminal would run into the line in place.
+  const bool sharedTerminal = terminal && isatty(STDOUT_FILENO) == 1;
+  ProgressMeter progress({sim.numberOfImplants, terminal, SecondsNow()});
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
+    if (sharedTerminal) WriteProgress(progress.Clear());
     BatchIncrements increments;
     UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
     const int count = UnpackBatchOfIons(*whole.results, sim.params().IonsPerBatch, ions.data());
     AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
 
     batch = sim.MergeBatch(ions.data(), count);
+    WriteProgress(progress.Update(batch - 1, SecondsNow()));
 
     PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
@@ -105,6 +125,7 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
       break;
     }
   } while (batch <= sim.numberOfImplants);
+  WriteProgress(progress.Finish(batch - 1, SecondsNow()));
 }
 
 // Whether the input file can be read at all: one that cannot is the input
@@ -129,6 +150,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   }
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
+  sim.runSummary.input = argc > 1 ? argv[1] : "";
   SetSpoolFolder(sim.outputDirectory);
   if (argc >= 3 && std::atoi(argv[2]) != 0) return sim.PlotOnly();
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});

@@ -1,4 +1,8 @@
 // The join of the profiles of split doses, fed from the simulation list.
+#include <sys/stat.h>
+
+#include <cstdio>
+
 #include "output/join_splitting.h"
 #include "run/simulation.h"
 
@@ -23,7 +27,40 @@ bool Simulation::JoinSplitting(int simulated, std::time_t runStart) {
     sim.moreParts = entry.DoseSplitting != 0;
     run.simulations.push_back(sim);
   }
-  return morvex::JoinSplitting(run);
+  const bool joined = morvex::JoinSplitting(run);
+  if (plots.environment.available) DrawJoinedPictures(runStart);
+  return joined;
+}
+
+void Simulation::DrawJoinedPictures(std::time_t runStart) {
+  // One picture per implant split into parts, "<name>GG_joined.png": an
+  // implant of one part is pictured already by its simulation.
+  std::vector<const ImplantRecord*> parts;
+  int implant = 0;
+  for (const ImplantRecord& entry : simulations) {
+    parts.push_back(&entry);
+    if (entry.DoseSplitting != 0) continue;
+    ++implant;
+    const bool split = parts.size() > 1;
+    double totalDose = 0.0;
+    for (const ImplantRecord* part : parts) totalDose += part->dose;
+    parts.clear();
+    if (!split) continue;
+    LoadImplant(entry);
+    dose = totalDose;
+    char name[300];
+    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, implant);
+    std::vector<FinalPlot::Curve> curves;
+    for (int i = 0; i < projectileCount; ++i) {
+      char file[340];
+      std::snprintf(file, sizeof(file), "%s_%02d", name, projectiles[i]);
+      // Only a profile this run joined: an implant it could not join has none.
+      struct stat st {};
+      if (stat(outputFolder.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
+      curves.push_back({file, std::string(model.species.Goto(projectiles[i]).SymbolText()) + " (joined)", false});
+    }
+    if (!curves.empty()) DrawProfilesPicture(std::string(name) + "_joined.png", curves);
+  }
 }
 
 }  // namespace morvex

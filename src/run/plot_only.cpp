@@ -60,6 +60,22 @@ int Simulation::PlotOnly() {
       status = kCannotWriteStatus;
     }
   }
+  // Then the picture a run draws at the end of each simulation, in place of
+  // the window's copy: the same picture whether the run or this mode drew it.
+  plots.environment = environment;
+  n = 1;
+  for (const ImplantRecord& entry : simulations) {
+    LoadImplant(entry);
+    char name[300];
+    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n++);
+    std::vector<FinalPlot::Curve> curves;
+    for (int i = 0; i < projectileCount; ++i) {
+      char file[340];
+      std::snprintf(file, sizeof(file), ".%s_%02d", name, projectiles[i]);
+      curves.push_back({file, model.species.Goto(projectiles[i]).SymbolText(), true});
+    }
+    if (!DrawProfilesPicture(std::string(name) + ".png", curves)) status = kCannotWriteStatus;
+  }
   return status;
 }
 

@@ -16,9 +16,11 @@ namespace morvex {
 
 void Simulation::Setup(const SetupRole& role) {
   model.stopping.SetModels(SelectElectronicModels(parameters_.Stopping, parameters_.Ionization, parameters_.Verbose));
+  // Every simulation ends with a picture of its profiles, windows or not.
+  if (role.openPlots) plots.environment = DetectPlotEnvironment();
   if (role.openPlots && (parameters_.ShowHisto1D || parameters_.REShow || parameters_.ShowDamage)) {
     const PlotSwitches switches{parameters_.ShowHisto1D != 0, parameters_.REShow != 0, parameters_.ShowDamage != 0};
-    plots.Open(DetectPlotEnvironment(), outputDirectory, switches, role.inputName);
+    plots.Open(plots.environment, outputDirectory, switches, role.inputName);
   }
   if (parameters_.SD2 < 0.0) parameters_.SD2 = 0.0;
   // Species the electronic stopping and friction tables cannot hold are refused now.
@@ -66,6 +68,7 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
+  simulationStart = std::chrono::steady_clock::now();
   LoadImplant(entry);
   if (millerDirection == 0) beamDirection = BeamFromAngles(model.frame, tilt, twist);
   // The reference line of the lateral statistics.

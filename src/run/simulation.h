@@ -3,6 +3,8 @@
 // current crystal and layer, and the moving and results lists.
 #pragma once
 
+#include <chrono>
+
 #include <ctime>
 #include <fstream>
 
@@ -15,7 +17,9 @@
 #include "engine/target.h"
 #include "input/implant_record.h"
 #include "output/output_folder.h"
+#include "output/final_plot.h"
 #include "output/plots.h"
+#include "output/run_summary.h"
 #include "output/tallies.h"
 #include "physics/stopping.h"
 #include "run/ion_line.h"
@@ -98,6 +102,14 @@ class Simulation {
   bool SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const;
   void WritePeriodicOutput(unsigned int b);
   void WriteCascadeStatistics();
+  // The final profiles of the simulation as CSV, their summary on the
+  // standard output and in the run's summary file.
+  void WriteSummary(int n);
+  // The picture "<image>" of the profile files `curves`, titled with the
+  // current implant; a picture that cannot be drawn is reported, and the run goes on.
+  bool DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves);
+  // The pictures of the joined profiles of the split doses this run joined.
+  void DrawJoinedPictures(std::time_t runStart);
   // The profile plot of the profiles named `name`.
   void ShowProfiles(PlotWindow& window, const std::string& name, bool postscript);
   // Takes one simulation's implant values (projectiles, beam, dose, RS0):
@@ -181,6 +193,9 @@ class Simulation {
   OutputFolder outputFolder;
   Plots plots;
   IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
+  // The summaries of the simulations of this run so far (the master's).
+  RunSummary runSummary;
+  std::chrono::steady_clock::time_point simulationStart;
 
  private:
   friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);

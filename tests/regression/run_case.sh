@@ -24,6 +24,9 @@ if [ "$status" != 0 ]; then
   exit 1
 fi
 # Images and the elapsed time change from run to run, and the lock names the
-# process; everything else may not.
-find "$work/Din.txt" -maxdepth 1 -type f ! -name '*.png' ! -name '*.ps' ! -name '.morvex.lock' -exec cp {} "$out/" \;
+# process; everything else may not. The summary (it holds the time taken) and
+# the CSV copies of the profiles are left out: the profiles they repeat are
+# compared, and their own content is tested by tests/output/profile_summary_test.cpp.
+find "$work/Din.txt" -maxdepth 1 -type f ! -name '*.png' ! -name '*.ps' ! -name '.morvex.lock' \
+  ! -name 'summary.json' ! -name 'profile_*.csv' -exec cp {} "$out/" \;
 cp "$work/CrossSectionMartin_vs_Energy" "$out/"

@@ -1,0 +1,51 @@
+// The numbers a process engineer reads off a final depth profile: range
+// moments, peak, retained dose, the ions that left the target, the depths
+// where the profile falls below the usual background levels, and whether a
+// Pearson IV describes it; and the profile itself as CSV rows.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "output/hist.h"
+#include "output/pearson_iv.h"
+
+namespace morvex {
+
+// Background levels (atoms/cm^3) whose depths the summary gives.
+constexpr double kJunctionLevels[] = {1e16, 1e17};
+
+struct ProfileSummary {
+  double realIons = 0.0;
+  int virtualIons = 0;
+  // Moments of the ions at rest in the target, weighted, from their exact depths.
+  double rpNm = 0.0;
+  double drpNm = 0.0;
+  double skewness = 0.0;
+  double kurtosis = 0.0;
+  PearsonIVCheck pearson;
+  double peakConcentration = 0.0;  // atoms/cm^3, the fullest bin
+  double peakDepthNm = 0.0;        // that bin's centre
+  double retainedDose = 0.0;       // atoms/cm^2
+  double backScatteredFraction = 0.0;
+  double transmittedFraction = 0.0;
+  // Per entry of kJunctionLevels: the deepest depth (nm) where the profile
+  // falls below the level; none when its peak is below it.
+  std::optional<double> depthBelowNm[2];
+};
+
+// What the summary needs beyond the histogram.
+struct SummaryTarget {
+  // Depth of the back surface, angstrom: ions deeper left through the back.
+  double backSurface = 1e30;
+};
+
+// Summary of a histogram that has been built (Hist::Build) with the final records.
+ProfileSummary SummarizeProfile(const Hist& hist, const SummaryTarget& target);
+
+// The final profile as CSV: the header "depth_nm,concentration_cm3,lower,upper",
+// then one row per bin: its centre (nm), the concentration and the
+// one-standard-error band (atoms/cm^3), the band clipped at 0, an empty bin 0,0,0.
+std::string ProfileCsv(const Hist& hist);
+
+}  // namespace morvex

@@ -1,0 +1,113 @@
+#include "output/run_summary.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace morvex {
+
+namespace {
+
+std::string Num(double value, const char* format = "%.4g") {
+  char buffer[48];
+  std::snprintf(buffer, sizeof(buffer), format, value);
+  return buffer;
+}
+
+// JSON has no NaN or infinity: such a number is null.
+std::string JsonNumber(double value) { return std::isfinite(value) ? Num(value, "%.6g") : "null"; }
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof(buffer), "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string DepthText(const std::optional<double>& depth) {
+  return depth ? Num(*depth) + " nm" : "none (the peak is below)";
+}
+
+std::string Percent(double fraction) { return Num(100.0 * fraction, "%.3g") + " %"; }
+
+}  // namespace
+
+std::string ProfileCsvName(int simulation, int species) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof(buffer), "profile_%02d_%02d.csv", simulation, species);
+  return buffer;
+}
+
+std::string SummaryText(const SimulationSummary& s) {
+  const ImplantDescription& i = s.implant;
+  std::string out = "\nSummary of simulation " + std::to_string(s.number) + ": " + i.ion + " " + Num(i.energyKeV) +
+                    " keV, tilt " + Num(i.tiltDegree) + " deg, twist " + Num(i.twistDegree) + " deg, dose " +
+                    Num(i.dose) + " cm^-2; " + std::to_string(i.ionsSimulated) + " ions simulated in " +
+                    Num(s.seconds, "%.1f") + " s\n";
+  for (const SpeciesSummary& sp : s.species) {
+    const ProfileSummary& p = sp.profile;
+    out += "  " + sp.symbol + " (species " + std::to_string(sp.species) + "): real ions " + Num(p.realIons) +
+           " (ions x effective weight), virtual ions " + std::to_string(p.virtualIons) + "; profile in " +
+           sp.profileCsv + "\n";
+    out += "    Rp " + Num(p.rpNm) + " nm, dRp " + Num(p.drpNm) + " nm, skewness " + Num(p.skewness) +
+           ", kurtosis " + Num(p.kurtosis) + "\n";
+    out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +
+           Num(p.retainedDose) + " cm^-2; back-scattered " + Percent(p.backScatteredFraction) + ", transmitted " +
+           Percent(p.transmittedFraction) + "\n";
+    out += "    falls below 1e17 cm^-3 at " + DepthText(p.depthBelowNm[1]) + ", below 1e16 cm^-3 at " +
+           DepthText(p.depthBelowNm[0]) + "\n";
+    out += p.pearson.admitted ? "    Pearson IV: admitted by these moments\n"
+                              : "    Pearson IV: none, " + p.pearson.reason + "\n";
+  }
+  return out;
+}
+
+std::string SummaryJson(const RunSummary& run) {
+  std::string out = "{\n  \"schema\": " + JsonString(kSummarySchema) + ",\n  \"input\": " + JsonString(run.input) +
+                    ",\n  \"simulations\": [";
+  for (size_t n = 0; n < run.simulations.size(); ++n) {
+    const SimulationSummary& s = run.simulations[n];
+    const ImplantDescription& i = s.implant;
+    out += n == 0 ? "\n" : ",\n";
+    out += "    {\"simulation\": " + std::to_string(s.number) + ", \"ion\": " + JsonString(i.ion) +
+           ", \"energy_keV\": " + JsonNumber(i.energyKeV) + ", \"tilt_deg\": " + JsonNumber(i.tiltDegree) +
+           ", \"twist_deg\": " + JsonNumber(i.twistDegree) + ", \"dose_cm2\": " + JsonNumber(i.dose) +
+           ", \"ions_simulated\": " + std::to_string(i.ionsSimulated) + ", \"seconds\": " + JsonNumber(s.seconds) +
+           ",\n     \"species\": [";
+    for (size_t k = 0; k < s.species.size(); ++k) {
+      const SpeciesSummary& sp = s.species[k];
+      const ProfileSummary& p = sp.profile;
+      auto depth = [](const std::optional<double>& d) { return d ? JsonNumber(*d) : std::string("null"); };
+      out += k == 0 ? "\n" : ",\n";
+      out += "       {\"species\": " + std::to_string(sp.species) + ", \"symbol\": " + JsonString(sp.symbol) +
+             ", \"profile_csv\": " + JsonString(sp.profileCsv) + ", \"real_ions\": " + JsonNumber(p.realIons) +
+             ", \"virtual_ions\": " + std::to_string(p.virtualIons) + ",\n        \"rp_nm\": " + JsonNumber(p.rpNm) +
+             ", \"drp_nm\": " + JsonNumber(p.drpNm) + ", \"skewness\": " + JsonNumber(p.skewness) +
+             ", \"kurtosis\": " + JsonNumber(p.kurtosis) +
+             ",\n        \"peak_concentration_cm3\": " + JsonNumber(p.peakConcentration) +
+             ", \"peak_depth_nm\": " + JsonNumber(p.peakDepthNm) +
+             ", \"retained_dose_cm2\": " + JsonNumber(p.retainedDose) +
+             ",\n        \"backscattered_fraction\": " + JsonNumber(p.backScatteredFraction) +
+             ", \"transmitted_fraction\": " + JsonNumber(p.transmittedFraction) +
+             ",\n        \"depth_below_1e16_nm\": " + depth(p.depthBelowNm[0]) +
+             ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
+             ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
+             ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +
+             ", \"reason\": " + (p.pearson.admitted ? std::string("null") : JsonString(p.pearson.reason)) + "}}";
+    }
+    out += "]}";
+  }
+  out += "\n  ]\n}\n";
+  return out;
+}
+
+}  // namespace morvex

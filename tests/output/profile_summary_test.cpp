@@ -1,0 +1,179 @@
+#include "output/profile_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "output/run_summary.h"
+#include "support/test_support.h"
+
+namespace morvex {
+namespace {
+
+using test::TempDir;
+
+// A Gaussian of known moments sampled finely (angstrom), 0.9 of the weight,
+// plus 0.06 back-scattered and 0.04 through the back surface at 1500.
+constexpr double kRp = 600.0, kSigma = 100.0, kDose = 1e14, kBack = 1500.0;
+
+void FillGaussian(Hist& h) {
+  h.Initialize(0, 2000.0, kDose);
+  const double step = 0.5;
+  double sum = 0.0;
+  for (double x = 0.0; x <= 1200.0; x += step) sum += std::exp(-0.5 * std::pow((x - kRp) / kSigma, 2));
+  for (double x = 0.0; x <= 1200.0; x += step) {
+    h.Add(x, 0.9 * std::exp(-0.5 * std::pow((x - kRp) / kSigma, 2)) / sum, x);
+  }
+  h.Add(-3.0, 0.06, 0.0);
+  h.Add(1600.0, 0.02, 1600.0);
+  h.Add(1590.0, 0.02, 1590.0);
+  h.Build();
+}
+
+TEST(ProfileSummary, GaussianMomentsPeakDoseAndDepthsAgainstTheClosedForm) {
+  Hist h;
+  FillGaussian(h);
+  const ProfileSummary s = SummarizeProfile(h, {.backSurface = kBack});
+  EXPECT_NEAR(s.rpNm, kRp / 10, 1e-3);
+  EXPECT_NEAR(s.drpNm, kSigma / 10, 1e-3);
+  EXPECT_NEAR(s.skewness, 0.0, 1e-4);
+  EXPECT_NEAR(s.kurtosis, 3.0, 1e-3);
+  EXPECT_NEAR(s.backScatteredFraction, 0.06, 1e-12);
+  EXPECT_NEAR(s.transmittedFraction, 0.04, 1e-12);
+  EXPECT_NEAR(s.retainedDose, 0.9 * kDose, 1e-3 * kDose);
+  // Peak of 0.9 of the dose spread as a Gaussian: 0.9 D / (sigma sqrt(2 pi)), sigma in cm.
+  const double peak = 0.9 * kDose / (kSigma * 1e-8 * std::sqrt(2 * M_PI));
+  EXPECT_NEAR(s.peakConcentration / peak, 1.0, 0.01);
+  EXPECT_NEAR(s.peakDepthNm, kRp / 10, 1.0);  // the centre of a 1.6 nm bin
+  // Where the Gaussian falls below C: Rp + sigma sqrt(2 ln(peak / C)). The
+  // ions beyond the back surface (a full last bin) must not move it.
+  const double levels[] = {1e16, 1e17};
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(s.depthBelowNm[i].has_value()) << levels[i];
+    EXPECT_NEAR(*s.depthBelowNm[i], (kRp + kSigma * std::sqrt(2 * std::log(peak / levels[i]))) / 10, 0.3)
+        << levels[i];
+  }
+}
+
+TEST(ProfileSummary, AProfileBelowALevelHasNoDepthForIt) {
+  Hist h;
+  h.Initialize(0, 2000.0, 1e9);  // a dose so low that the peak stays under 1e16
+  for (int k = 0; k < 50; ++k) h.Add(100.0 + 4.0 * k, 1.0, 0.0);
+  h.Build();
+  const ProfileSummary s = SummarizeProfile(h, {});
+  EXPECT_LT(s.peakConcentration, 1e16);
+  EXPECT_FALSE(s.depthBelowNm[0].has_value());
+  EXPECT_FALSE(s.depthBelowNm[1].has_value());
+}
+
+TEST(ProfileSummary, EveryIonAtOneDepthIsNoPearsonIVWithAReason) {
+  Hist h;
+  h.Initialize(0, 2000.0, 1e14);
+  for (int k = 0; k < 10; ++k) h.Add(300.0, 1.0, 300.0);
+  h.Build();
+  const ProfileSummary s = SummarizeProfile(h, {});
+  EXPECT_NEAR(s.rpNm, 30.0, 1e-9);
+  EXPECT_EQ(s.drpNm, 0.0);
+  EXPECT_FALSE(s.pearson.admitted);
+  EXPECT_NE(s.pearson.reason.find("straggle 0"), std::string::npos) << s.pearson.reason;
+}
+
+// The quadratic b0 + b1 x + b2 x^2 of the Pearson system has no real root
+// exactly in the type IV region; its discriminant, up to a positive factor.
+double PearsonDiscriminant(double skewness, double kurtosis) {
+  const double g = skewness * skewness, b = kurtosis;
+  const double A = 10 * b - 12 * g - 18;
+  const double b0 = -(4 * b - 3 * g) / A, b1 = -skewness * (b + 3) / A, b2 = -(2 * b - 3 * g - 6) / A;
+  return b1 * b1 - 4 * b0 * b2;
+}
+
+TEST(PearsonIV, TheBoundaryIsWhereThePearsonQuadraticLosesItsRoots) {
+  for (double skewness : {0.0, 0.3, -0.8, 1.36551, 2.5, -4.0}) {
+    const PearsonIVCheck at = CheckPearsonIV({1.0, skewness, 3.0});
+    const double boundary = at.boundaryKurtosis;
+    EXPECT_GE(PearsonDiscriminant(skewness, boundary * (1 - 1e-6)), 0.0) << skewness;
+    EXPECT_LT(PearsonDiscriminant(skewness, boundary * (1 + 1e-6)), 0.0) << skewness;
+    EXPECT_FALSE(CheckPearsonIV({1.0, skewness, boundary * (1 - 1e-6)}).admitted) << skewness;
+    EXPECT_TRUE(CheckPearsonIV({1.0, skewness, boundary * (1 + 1e-6)}).admitted) << skewness;
+  }
+}
+
+TEST(PearsonIV, SaysWhyThereIsNone) {
+  struct Case {
+    ShapeMoments moments;
+    const char* words;
+  } cases[] = {
+      {{122.0, 1.36551, 5.86234}, "the kurtosis 5.862 lies below the type-IV boundary 6.8"},
+      {{1.0, 0.0, 3.0}, "lies on the type-IV boundary 3 for the skewness 0"},
+      {{1.0, 6.0, 80.0}, "beyond +-5.657"},
+      {{0.0, 0.0, 0.0}, "straggle 0"},
+      {{1.0, NAN, 3.0}, "not finite"},
+  };
+  for (const Case& c : cases) {
+    const PearsonIVCheck check = CheckPearsonIV(c.moments);
+    EXPECT_FALSE(check.admitted);
+    EXPECT_NE(check.reason.find(c.words), std::string::npos) << check.reason;
+  }
+}
+
+TEST(RunSummary, JsonAndCsvReadBackByAScript) {
+  Hist h;
+  FillGaussian(h);
+  SimulationSummary sim;
+  sim.number = 1;
+  sim.implant = {"B", 15.0, 7.0, 22.0, kDose, 1000};
+  sim.species.push_back({1, "B", ProfileCsvName(1, 1), SummarizeProfile(h, {.backSurface = kBack})});
+  sim.seconds = 2.5;
+  SimulationSummary empty = sim;
+  empty.number = 2;
+  Hist none;
+  none.Initialize(0, 100.0, 1e9);
+  for (double depth : {20.0, 1000.0, 2000.0}) none.Add(depth, 1.0, depth);  // 1e9 over 200 nm
+  none.Build();
+  empty.species[0].profile = SummarizeProfile(none, {});
+  const RunSummary run{"my \"odd\" input.in", {sim, empty}};
+
+  TempDir dir;
+  dir.Write("summary.json", SummaryJson(run));
+  dir.Write(ProfileCsvName(1, 1), ProfileCsv(h));
+  dir.Write("check.py", R"(import csv, json, math, sys
+d = sys.argv[1]
+s = json.load(open(d + "/summary.json"))
+assert s["schema"] == "morvex-summary/1" and s["input"] == 'my "odd" input.in'
+first, second = s["simulations"]
+assert [first[k] for k in ("simulation", "ion", "energy_keV", "tilt_deg", "twist_deg", "dose_cm2", "ions_simulated")] == [1, "B", 15, 7, 22, 1e14, 1000]
+sp = first["species"][0]
+keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm", "drp_nm", "skewness", "kurtosis",
+        "peak_concentration_cm3", "peak_depth_nm", "retained_dose_cm2", "backscattered_fraction",
+        "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv"}
+assert set(sp) == keys, set(sp) ^ keys
+assert abs(sp["rp_nm"] - 60) < 1e-3 and sp["pearson_iv"]["admitted"] is False and sp["pearson_iv"]["reason"]
+assert second["species"][0]["depth_below_1e16_nm"] is None
+rows = list(csv.reader(open(d + "/" + sp["profile_csv"])))
+assert rows[0] == ["depth_nm", "concentration_cm3", "lower", "upper"], rows[0]
+rows = [[float(v) for v in r] for r in rows[1:]]
+assert len(rows) == 100
+assert all(0 <= lo <= c <= up for _, c, lo, up in rows)
+depths = [r[0] for r in rows]
+assert depths == sorted(depths)
+peak = max(rows, key=lambda r: r[1])
+assert abs(peak[1] - sp["peak_concentration_cm3"]) <= 1e-5 * peak[1] and abs(peak[0] - sp["peak_depth_nm"]) < 1e-3
+# The profile integrates to every ion that is in it (all but the back-scattered): 0.94 of the dose.
+width_cm = (depths[1] - depths[0]) * 1e-7
+assert abs(sum(r[1] for r in rows) * width_cm / 0.94e14 - 1) < 1e-3
+print("ok")
+)");
+  const std::string command = "python3 " + dir.File("check.py") + " " + dir.Path() + " 2>&1";
+  std::FILE* p = popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof(buffer), p)) out += buffer;
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(out, "ok\n");
+}
+
+}  // namespace
+}  // namespace morvex
