@@ -362,7 +362,11 @@ void Input::ReadValue(WordReader& words, const Token& t, int line) {
   const Reading r{fileName_, keywords_, words, t, line};
   switch (t.type) {
     case TYPE_INT: {
-      const int v = TruncateChecked<int32_t>(NextNumber(r, "a number"), t);
+      const double read = NextNumber(r, "a number");
+      if (t.range.whole && read != std::trunc(read)) {
+        Fatal(kStatusNotANumber, Head(r, r.line) + "reads a whole number, not " + Number(read) + "\n");
+      }
+      const int v = TruncateChecked<int32_t>(read, t);
       CheckRange(r, v);
       *std::get<int*>(t.target) = v;
       break;

@@ -64,6 +64,7 @@ struct ValueRange {
   double high = std::numeric_limits<double>::max();
   bool aboveLow = false;  // low itself is refused: "positive" is {0, max, true}
   const char* unit = "";  // as docs/keywords.md writes it, empty for a pure number
+  bool whole = false;     // an integer keyword that refuses a fraction instead of truncating it
 };
 
 struct Token {

@@ -103,7 +103,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("ImplantationArea", s.parameters_.ImplantationArea, {.low = 0.0, .aboveLow = true, .unit = "Å²"});
   in.RegisterSwitch("ASCII", s.parameters_.ASCII);
   in.RegisterReal("DoseRate", s.parameters_.DoseRate, {.low = 0.0, .aboveLow = true, .unit = "ions/(cm² s)"});
-  in.RegisterInt("IonsPerBatch", s.parameters_.IonsPerBatch, {.unit = "ions"});
+  in.RegisterInt("IonsPerBatch", s.parameters_.IonsPerBatch, {.unit = "ions", .whole = true});
   // A setting of the farm, not of the physics: reported only when On, so the
   // reports of runs that do not use it stay as they were.
   in.RegisterSwitch("AcceptFewerWorkers", s.parameters_.AcceptFewerWorkers, {.reportOnlyWhenOn = true});

@@ -148,6 +148,7 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
            Case{"Projectiles 0.5 1 77 0", 619, "Projectiles 0 1 77 0 \\(simulation 1\\): 77 is not a species"},
            Case{"IonsPerBatch 0", 620, "# Error: ReadInput, IonsPerBatch 0: a worker simulates from 1 to 100000 ions"},
            Case{"IonsPerBatch 100001", 620, "IonsPerBatch 100001"},
+           Case{"IonsPerBatch 2.5", 621, "IonsPerBatch reads a whole number, not 2.5"},
        }) {
     SCOPED_TRACE(c.text);
     TempDir dir;
