@@ -41,7 +41,9 @@ TEST(Examples, NotesHideNoKeywordAndEveryKeywordLineIsRead) {
   ASSERT_EQ(names.size(), 86u);
   for (const Example& e : {Example{"B_Si_7tilt.in", 2, 1, 1}, Example{"B_Si_channel.in", 2, 1, 1},
                            Example{"As_Si.in", 2, 1, 1}, Example{"B_SiGe_on_Si.in", 3, 2, 1},
-                           Example{"B_Si_amorphous_cap.in", 2, 2, 1}, Example{"As_Si_dose_split.in", 2, 1, 3}}) {
+                           Example{"B_Si_amorphous_cap.in", 2, 2, 1}, Example{"As_Si_dose_split.in", 2, 1, 3},
+                           Example{"B_Si_screen_oxide.in", 3, 2, 1}, Example{"As_Si_source_drain.in", 2, 1, 1},
+                           Example{"BF2_Si.in", 3, 1, 1}}) {
     SCOPED_TRACE(e.file);
     const std::string text = ReadFile(kExamples + e.file);
     ASSERT_FALSE(text.empty());
