@@ -117,7 +117,11 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
 
     PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
-    PackVarHst(transport.BeginMessage(), sim.tallies.damage.defects);
+    MessageBuffer& reply = transport.BeginMessage();
+    PackVarHst(reply, sim.tallies.damage.defects);
+    const unsigned int merged = batch - 1;
+    PackIonsStillNeeded(reply, sim.params().IonsPerBatch,
+                        static_cast<int>(merged < sim.numberOfImplants ? sim.numberOfImplants - merged : 0));
     transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {
@@ -209,13 +213,15 @@ FromMaster::Kind TakeFromMaster(Transport& transport, int tag, Unpack unpack) {
 bool RunBatches(Simulation& sim, Transport& transport) {
   const PeerId master = transport.Parent();
   // A batch never outlasts its simulation: no worker simulates more ions at
-  // once than the simulation needs in all.
+  // once than the simulation needs in all, and after each reply no more than
+  // the master still needs.
   const int ionsPerBatch =
       static_cast<int>(std::min<unsigned int>(static_cast<unsigned int>(sim.params().IonsPerBatch), sim.numberOfImplants));
+  int batchSize = ionsPerBatch;
   for (;;) {
     MessageBuffer& results = transport.BeginMessage();
-    BeginBatchOfIons(results, sim.params().IonsPerBatch, ionsPerBatch);
-    for (int i = 0; i < ionsPerBatch; ++i) {
+    BeginBatchOfIons(results, sim.params().IonsPerBatch, batchSize);
+    for (int i = 0; i < batchSize; ++i) {
       sim.RunBatch();
       PackResults(results, sim.results);
     }
@@ -228,7 +234,11 @@ bool RunBatches(Simulation& sim, Transport& transport) {
     FromMaster::Kind kind =
         TakeFromMaster(transport, TAG_SPLIT_DEPTHS, [&sim](MessageBuffer& b) { UnpackSplitDepths(b, sim.tallies.hist); });
     if (kind == FromMaster::MESSAGE) {
-      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [&sim](MessageBuffer& b) { UnpackVarHst(b, sim.tallies.damage.defects); });
+      kind = TakeFromMaster(transport, TAG_DAMAGE_PROFILE, [&sim, &batchSize, ionsPerBatch](MessageBuffer& b) {
+        UnpackVarHst(b, sim.tallies.damage.defects);
+        const int stillNeeded = UnpackIonsStillNeeded(b, sim.params().IonsPerBatch);
+        batchSize = std::clamp(stillNeeded, 1, ionsPerBatch);
+      });
     }
     if (kind != FromMaster::MESSAGE) return kind == FromMaster::STOPPED;
   }

@@ -190,6 +190,19 @@ int UnpackBatchOfIons(MessageBuffer& b, int ionsPerBatch, List<Atom>* ions) {
   return n;
 }
 
+void PackIonsStillNeeded(MessageBuffer& b, int ionsPerBatch, int stillNeeded) {
+  if (ionsPerBatch == 1) return;
+  const int32_t n = stillNeeded;
+  b.PackInt(&n, 1);
+}
+
+int UnpackIonsStillNeeded(MessageBuffer& b, int ionsPerBatch) {
+  if (ionsPerBatch == 1) return 1;
+  int32_t n = ionsPerBatch;
+  b.UnpackInt(&n, 1);
+  return n;
+}
+
 void PackVarHst(MessageBuffer& b, const VarHst& h) {
   Packer p(b);
   VarHstFields(p, h);

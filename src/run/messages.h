@@ -106,6 +106,11 @@ void BeginBatchOfIons(MessageBuffer& b, int ionsPerBatch, int count);
 // Unpacks a batch of up to `ionsPerBatch` ions into ions[0..], each list
 // emptied first; returns the number of ions.
 int UnpackBatchOfIons(MessageBuffer& b, int ionsPerBatch, List<Atom>* ions);
+// With IonsPerBatch above 1 the master's damage profile reply ends with the
+// ions the simulation still needs, so that no worker's next batch is larger;
+// with 1 nothing is added. The unpacked count is `ionsPerBatch` when absent.
+void PackIonsStillNeeded(MessageBuffer& b, int ionsPerBatch, int stillNeeded);
+int UnpackIonsStillNeeded(MessageBuffer& b, int ionsPerBatch);
 
 void PackVarHst(MessageBuffer& b, const VarHst& h);
 void UnpackVarHst(MessageBuffer& b, VarHst& h);

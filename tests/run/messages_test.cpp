@@ -222,3 +222,25 @@ TEST(MessagesDeath, UnpackingOutOfOrderIsCaught) {
 
 }  // namespace
 }  // namespace morvex
+
+namespace morvex {
+namespace {
+
+// The count of ions still needed rides on the damage profile reply only when
+// batches hold more than one ion; a reply of one-ion batches is unchanged.
+TEST(Messages, IonsStillNeededOnlyWithBatchesOfSeveralIons) {
+  for (const int ionsPerBatch : {1, 7}) {
+    MemoryBuffer b;
+    VarHst h;
+    h.Fill(0.25f);
+    PackVarHst(b, h);
+    PackIonsStillNeeded(b, ionsPerBatch, 3);
+    VarHst back;
+    UnpackVarHst(b, back);
+    EXPECT_EQ(UnpackIonsStillNeeded(b, ionsPerBatch), ionsPerBatch == 1 ? 1 : 3);
+    EXPECT_TRUE(b.Exhausted()) << ionsPerBatch;
+  }
+}
+
+}  // namespace
+}  // namespace morvex
