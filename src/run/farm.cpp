@@ -25,6 +25,7 @@
 #include "run/run_lock.h"
 #include "run/simulation.h"
 #include "run/table_check.h"
+#include "run/table_preparation.h"
 #include "run/progress_meter.h"
 #include "run/total_time.h"
 #include "run/worker_set.h"
@@ -158,8 +159,10 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   SetSpoolFolder(sim.outputDirectory);
   if (argc >= 3 && std::atoi(argv[2]) != 0) return sim.PlotOnly();
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
-  // The workers read the tables: what they cannot find is named here, once.
+  // The workers read the tables: what they cannot find is named here, once,
+  // and what is missing is made here, before any worker starts.
   CheckTablesBeforeWork(sim.model, {.who = "morvex"});
+  PrepareTables(sim);
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);

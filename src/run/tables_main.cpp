@@ -9,6 +9,7 @@
 #include "physics/table3d.h"
 #include "run/simulation.h"
 #include "run/table_check.h"
+#include "run/table_preparation.h"
 #include "target/layers.h"
 
 namespace morvex {
@@ -22,20 +23,6 @@ void PrintSpecies(const List<Species>& species) {
     std::fprintf(stderr, " %s (Z=%d, %g amu)", s.SymbolText(), s.Z, s.W);
   }
   std::fprintf(stderr, "\n");
-}
-
-// Nuclear scattering tables of every ordered species pair.
-void PrepareNuclearTables(Simulation& sim) {
-  std::fprintf(stderr, "# Nuclear scattering tables in %s\n", TablesDirectory());
-  sim.scattering.nuclear.PrepareAll();
-}
-
-// Electron density table of every layer, read when present, else built by
-// superposition and stored, as a worker's setup would.
-void PrepareDensityTables(Simulation& sim) {
-  sim.model.geometry = SearchLengths(sim.params().interactionRadius, sim.params().ghiLimit, sim.params().simultaneousDistance);
-  std::fprintf(stderr, "# Electron density tables in %s\n", DensityTablesDirectory());
-  BuildLayers(sim.model, LayerBuild{.withTables = true, .verbose = false});
 }
 
 }  // namespace
@@ -55,12 +42,6 @@ int main(int argc, char** argv) {
   CheckStoppingSpecies(sim.model.species);
   CheckFrictionSpecies(sim.model.species);
 
-  // One call per family of tables.
-  PrepareNuclearTables(sim);
-  PrepareDensityTables(sim);
-  MakeFrictionTables(sim.model.friction, sim.model.species);
-  MakeStoppingTables(sim.model.stopping, sim.simulations, sim.model.species, sim.model.layers.NumberOfElements());
-
-  std::fprintf(stderr, "# Tables ready.\n");
+  PrepareTables(sim);
   return 0;
 }
