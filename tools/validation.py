@@ -170,6 +170,10 @@ def main():
     for dose in (1e13, 1e14, 1e15):
         submit(("as15", dose), "as15_0deg_%g" % dose, make_input("As", 15, 0, 0, "crystal", [dose], n), profiles=True)
     submit(("as15", "amorphous"), "as15_amorphous", make_input("As", 15, 0, 0, "amorphous", [1e13], n), profiles=True)
+    # The same under the native oxide a real wafer carries.
+    for dose in (1e13, 1e14, 1e15):
+        submit(("as15ox", dose), "as15_0deg_native_oxide_%g" % dose,
+               make_input("As", 15, 0, 0, ("cap", 1.5, False), [dose], n), profiles=True)
     for dose in (1e12, 3e15):
         submit(("b15", dose), "b15_7deg_%g" % dose, make_input("B", 15, 7, 22, "crystal", [dose], n), profiles=True)
     submit(("sb50", "crystal"), "sb50_oxide_crystal", make_input("Sb", 50, 7, 22, ("cap", 3, False), [1e15], n),
@@ -281,7 +285,11 @@ def write_report(results, calib, output, docs, quick):
     w("| implant | dose | Rp (nm) | dRp (nm) | deeper than 50 nm | peak amorphous fraction |")
     w("|---|---|---|---|---|---|")
     for key, label in [(("as15", 1e13), "As 15 keV, 0°, (100) Si"), (("as15", 1e14), "As 15 keV, 0°, (100) Si"),
-                       (("as15", 1e15), "As 15 keV, 0°, (100) Si"), (("as15", "amorphous"), "As 15 keV, amorphous Si"),
+                       (("as15", 1e15), "As 15 keV, 0°, (100) Si"),
+                       (("as15ox", 1e13), "As 15 keV, 0°, 1.5 nm native oxide on (100) Si"),
+                       (("as15ox", 1e14), "As 15 keV, 0°, 1.5 nm native oxide on (100) Si"),
+                       (("as15ox", 1e15), "As 15 keV, 0°, 1.5 nm native oxide on (100) Si"),
+                       (("as15", "amorphous"), "As 15 keV, amorphous Si"),
                        (("b15", 1e12), "B 15 keV, 7°/22°, (100) Si"), (("b15", 3e15), "B 15 keV, 7°/22°, (100) Si"),
                        (("sb50", "low"), "Sb 50 keV, 7°, 3 nm SiO2 on (100) Si"),
                        (("sb50", "crystal"), "Sb 50 keV, 7°, 3 nm SiO2 on (100) Si"),
@@ -292,6 +300,9 @@ def write_report(results, calib, output, docs, quick):
         r = rows[-1]
         w("| %s | %.2g | %.1f ± %.1f | %.1f | %.2f %% | %.2f |" % (label, r["dose"], r["rp"], stat_error(r), r["drp"],
                                                                 100 * r["deeper"], r["peak"]))
+    w("\nA bare, perfect (100) surface channels a 0° beam strongly: until the surface turns amorphous (between 1e14 and 1e15 "
+      "for As 15 keV at 0°) a large share of the ions runs deep. The 1.5 nm of native oxide of a real wafer "
+      "dechannels most of them; describe it for 0° implants (`docs/materials.md`).\n")
     rows = results.get(("split",))
     if rows:
         w("\n`examples/As_Si_dose_split.in` (As 30 keV, 7°, recoils followed), its parts one after the other:\n")
@@ -302,7 +313,8 @@ def write_report(results, calib, output, docs, quick):
                                                                        stat_error(r), r["drp"], 100 * r["deeper"], r["peak"]))
     w("\n![As 15 keV at 0° into (100) Si: profiles by dose](validation/as15_dose.png)\n")
     plot_profiles([(results.get(("as15", d)), "%g cm^-2" % d) for d in (1e13, 1e14, 1e15)] +
-                  [(results.get(("as15", "amorphous")), "amorphous Si")],
+                  [(results.get(("as15ox", 1e15)), "1e15 cm^-2, 1.5 nm native oxide"),
+                   (results.get(("as15", "amorphous")), "amorphous Si")],
                   "As 15 keV, 0 deg tilt, (100) Si: profile by dose", os.path.join(docs, "validation", "as15_dose.png"), 100)
     w("![Sb 50 keV through 3 nm SiO2](validation/sb50_dose.png)\n")
     plot_profiles([(results.get(("sb50", "low")), "1e12 cm^-2, crystal"), (results.get(("sb50", "crystal")), "1e15 cm^-2, crystal"),
