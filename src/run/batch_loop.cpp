@@ -51,10 +51,6 @@ void Simulation::RunBatch() {
     CollideOrFly();
     engine.Candidates.Clear();
     LimitSteps(atStart, headAtStart);
-    if (rotated) {
-      crystal.ResetOrientation();
-      rotated = 0;
-    }
   }
 }
 
@@ -84,8 +80,10 @@ void Simulation::LaunchIon() {
 
   LaunchProjectiles(cellPosition, DrawIonEnergy());
 
-  if (layer.kind == POLYCRYSTALLINE) TurnCrystalAtRandom(true);
+  // A damage turn of the last ion ends with it; a grain gets its orientation.
+  if (rotated) crystal.ResetOrientation();
   rotated = 0;
+  if (layer.kind == POLYCRYSTALLINE) TurnCrystalAtRandom(true);
 }
 
 double Simulation::DrawIonEnergy() {
@@ -186,10 +184,18 @@ void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
   const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
-  if (f && *f > u && partnerB2 < crystal.MeanAtomicRadius2) {
+  // Amorphous material keeps its random orientation from one close encounter
+  // to the next, as in an amorphous layer; the crystal comes back where the
+  // draw finds none. Resetting it after every step made a fully damaged bin
+  // stop ions a fifth shorter than amorphous silicon.
+  const bool amorphousHere = f && *f > u;
+  if (amorphousHere && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
     ++rotationCount;
     rotated = 1;
+  } else if (!amorphousHere && rotated) {
+    crystal.ResetOrientation();
+    rotated = 0;
   }
 }
 

@@ -133,6 +133,31 @@ TEST_F(IonDamage, ARunContinuesFromThePreviousDamageFile) {
   EXPECT_GT(DefectsPerArea(), first.defects.Integral());
 }
 
+// A crystal whose damage has saturated everywhere is amorphous material: its
+// ions stop where they stop in an amorphous layer (mean depths within four
+// standard errors of their difference).
+TEST_F(IonDamage, ASaturatedCrystalStopsIonsAsAnAmorphousLayerDoes) {
+  std::string full = "# 0 5000 50\n";
+  for (int k = 0; k < VarHst::kBins; ++k) full += std::to_string(5.0 * k) + " 0.00499 100\n";
+  dir_.Write("full.dat", full);
+  const std::string implant = "ENERGY 15000\nTha 0\nPhi 0\nRareEvent 0\nProjectiles 3 0\nDose 1e12\nNumberOfImplants 600\n";
+  test::Sample depth[2];
+  const std::string targets[2] = {std::string(kSiliconTarget) + "PreviousDamageFile[ full.dat ]\n",
+                                  std::string("Amorphous 2\n") + kSiliconTarget};
+  for (int t = 0; t < 2; ++t) {
+    sim = std::make_unique<Simulation>();
+    Start(targets[t] + implant);
+    Run(600, [&](const List<Atom>& batch) {
+      for (const Atom& a : batch) {
+        if (a.State == IMPLANTED_ION) depth[t].Add(Depth(a));
+      }
+    });
+  }
+  const double se = std::hypot(depth[0].StandardError(), depth[1].StandardError());
+  EXPECT_LT(std::fabs(depth[0].Mean() - depth[1].Mean()), 4.0 * se)
+      << "saturated crystal " << depth[0].Mean() << " A, amorphous layer " << depth[1].Mean() << " A";
+}
+
 // CteD 0: nothing survives annealing, so the crystal stays perfect.
 TEST_F(IonDamage, CteDZeroSwitchesTheDamageOff) {
   Start(std::string(kSiliconTarget) + "ENERGY 15000\nTha 7\nDose 1e16\nNumberOfImplants 50\nProjectiles 3 0\nCteD 0\n");
