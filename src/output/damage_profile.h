@@ -5,7 +5,6 @@
 // densities in atoms per cubic angstrom.
 #pragma once
 
-#include <cmath>
 #include <optional>
 
 #include "core/atom.h"
