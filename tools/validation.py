@@ -300,9 +300,13 @@ def write_report(results, calib, output, docs, quick):
         r = rows[-1]
         w("| %s | %.2g | %.1f ± %.1f | %.1f | %.2f %% | %.2f |" % (label, r["dose"], r["rp"], stat_error(r), r["drp"],
                                                                 100 * r["deeper"], r["peak"]))
+    bare_first = 100 * results.get(("as15", 1e14), [{"deeper": float("nan")}])[-1]["deeper"] / 10
     w("\nA bare, perfect (100) surface channels a 0° beam strongly: until the surface turns amorphous (between 1e14 and 1e15 "
       "for As 15 keV at 0°) a large share of the ions runs deep. The 1.5 nm of native oxide of a real wafer "
-      "dechannels most of them; describe it for 0° implants (`docs/materials.md`).\n")
+      "dechannels most of them; describe it for 0° implants (`docs/materials.md`). "
+      "On a bare surface no damage model calibrated to those doses can bring a 1e15 implant below 5 %% deeper than 50 nm: the first 1e14, "
+      "below the dose at which As is measured to amorphize Si, already sends %.1f %% of it there "
+      "(%.1f %% of 1e14, the row above).\n" % (bare_first, bare_first * 10))
     rows = results.get(("split",))
     if rows:
         w("\n`examples/As_Si_dose_split.in` (As 30 keV, 7°, recoils followed), its parts one after the other:\n")
