@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "physics/table_file.h"
+#include "core/table_file.h"
 
 namespace morvex {
 

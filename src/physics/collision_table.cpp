@@ -10,7 +10,7 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "physics/table_file.h"
+#include "core/table_file.h"
 
 namespace morvex {
 

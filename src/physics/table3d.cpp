@@ -17,8 +17,8 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "core/folder_prefix.h"
+#include "core/table_file.h"
 #include "physics/screening.h"
-#include "physics/table_file.h"
 
 namespace morvex {
 

@@ -12,7 +12,7 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "physics/table_file.h"
+#include "core/table_file.h"
 #include "target/crystal.h"
 #include "target/edt1d.h"
 

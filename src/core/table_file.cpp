@@ -1,4 +1,4 @@
-#include "physics/table_file.h"
+#include "core/table_file.h"
 
 #include <unistd.h>
 
