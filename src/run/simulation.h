@@ -27,7 +27,7 @@
 #include "target/crystal.h"
 #include "target/layer_record.h"
 #include "target/layers.h"
-#include "target/target_model.h"
+#include "physics/target_model.h"
 #include "target/thermal.h"
 
 namespace morvex {

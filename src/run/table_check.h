@@ -3,7 +3,7 @@
 // variable to set, instead of ending the workers one after the other.
 #pragma once
 
-#include "target/target_model.h"
+#include "physics/target_model.h"
 
 namespace morvex {
 

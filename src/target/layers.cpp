@@ -14,7 +14,6 @@
 #include "core/check.h"
 #include "core/exit_status.h"
 #include "target/crystal_site.h"
-#include "target/target_model.h"
 
 namespace morvex {
 
@@ -96,14 +95,14 @@ void CountSpecies(const LayerRecord& layer, int counts[10]) {
   }
 }
 
-void ReadIsolatedAtom(TargetModel& model, int species) {
+void ReadIsolatedAtom(TargetLayers& model, int species) {
   char name[16];
   std::snprintf(name, sizeof name, "N%02i.den", static_cast<int>(model.species.Goto(species).Z));
   std::fprintf(stderr, "# Reading (%s) ", name);
   model.isolatedDensity[species].ReadTable(name, 1);
 }
 
-void ReadIsolatedAtoms(TargetModel& model, const int counts[10]) {
+void ReadIsolatedAtoms(TargetLayers& model, const int counts[10]) {
   for (int i = kFirstDensitySpecies; i <= kLastDensitySpecies; ++i)
     if (counts[i] >= 1) ReadIsolatedAtom(model, i);
 }
@@ -130,14 +129,14 @@ std::uint64_t CellKey(const LayerRecord& layer, const List<Species>& speciesList
   return hash != 0 ? hash : 1;
 }
 
-void BuildDensity(TargetModel& model, Crystal& crystal, const std::string& name, const int counts[10],
+void BuildDensity(TargetLayers& model, Crystal& crystal, const std::string& name, const int counts[10],
                   std::uint64_t key) {
   ReadIsolatedAtoms(model, counts);
   std::fprintf(stderr, "# Creating Isolate Atom Density Superposition in %s\n", name.c_str());
   BuildIADS(crystal, name.c_str(), model.isolatedDensity, key);
 }
 
-void ObtainDensity(TargetModel& model, Crystal& crystal, const LayerRecord& layer, bool withTables) {
+void ObtainDensity(TargetLayers& model, Crystal& crystal, const LayerRecord& layer, bool withTables) {
   std::string name = DensityTableName(layer, model.species);
   int counts[10];
   CountSpecies(layer, counts);
@@ -200,7 +199,7 @@ std::string DensityTableName(const LayerRecord& layer, const List<Species>& spec
   return name;
 }
 
-void BuildLayers(TargetModel& model, const LayerBuild& how) {
+void BuildLayers(TargetLayers& model, const LayerBuild& how) {
   LayerGeometry& target = model.geometry;
   List<Crystal>& crystals = model.crystals;
   List<LayerRecord>& layers = model.layers;

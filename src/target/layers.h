@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/atom.h"
+#include "core/crystal_frame.h"
 #include "core/exit_status.h"
 #include "core/list.h"
 #include "target/crystal.h"
@@ -30,7 +32,16 @@ LayerGeometry SearchLengths(double interactionRadius, double ghiLimit, double si
 // Slots of the isolated-atom densities, by species index (1 to 9 used).
 constexpr int kIsolatedDensitySlots = 11;
 
-struct TargetModel;
+// The part of the target model that the layers are built from and into, so
+// that building them needs none of the physics tables.
+struct TargetLayers {
+  List<Species> species;  // 1-based species indices refer to this list
+  CrystalFrame frame;
+  List<LayerRecord> layers;  // in depth order
+  LayerGeometry geometry;
+  List<Crystal> crystals;  // one per layer
+  EDT1D isolatedDensity[kIsolatedDensitySlots];
+};
 
 // How the layers are built: with their density tables (a worker; EDTCreate
 // makes a layer's table in any case), and with the layer report.
@@ -44,7 +55,7 @@ struct LayerBuild {
 // atom 1), the surfaces of the target, and each layer's electron density table.
 // Verbose prints the layer report and writes "Layer_%02d.xyz" files into the
 // current directory.
-void BuildLayers(TargetModel& model, const LayerBuild& how);
+void BuildLayers(TargetLayers& model, const LayerBuild& how);
 
 // Name of the layer's density table: the given one without the reader's final
 // blank, or "EDT_" followed by the symbols and their proportions ("EDT_GaAs").

@@ -16,7 +16,6 @@
 #include "run/simulation.h"
 #include "support/test_support.h"
 #include "target/layers.h"
-#include "target/target_model.h"
 #include "target/thermal.h"
 
 namespace morvex {
@@ -40,7 +39,7 @@ void UseSpecies() {
 
 // Builds the layers of a target model of the test species and gives back what was built.
 void Build(LayerGeometry& g, List<Crystal>& crystals, List<LayerRecord>& layers, bool withTables, bool verbose) {
-  auto model = std::make_unique<TargetModel>();
+  auto model = std::make_unique<TargetLayers>();
   model->species = species;
   model->geometry = g;
   model->layers = layers;
@@ -244,7 +243,7 @@ class SiliconDensityTest : public testing::Test {
     dir_ = new TempDir;
     std::filesystem::copy_file(std::string(MORVEX_SOURCE_DIR) + "/Tables/N14.den", dir_->File("N14.den"));
     setenv("EDTDIR", (dir_->Path() + "/").c_str(), 1);
-    model_ = new TargetModel;
+    model_ = new TargetLayers;
     model_->species = species;
     model_->geometry = Geometry();
     crystals_ = &model_->crystals;
@@ -261,12 +260,12 @@ class SiliconDensityTest : public testing::Test {
   static const EDT& Table() { return crystals_->First().Density3D; }
 
   static TempDir* dir_;
-  static TargetModel* model_;
+  static TargetLayers* model_;
   static List<Crystal>* crystals_;
   static std::string* log_;
 };
 TempDir* SiliconDensityTest::dir_ = nullptr;
-TargetModel* SiliconDensityTest::model_ = nullptr;
+TargetLayers* SiliconDensityTest::model_ = nullptr;
 List<Crystal>* SiliconDensityTest::crystals_ = nullptr;
 std::string* SiliconDensityTest::log_ = nullptr;
 

@@ -4,27 +4,17 @@
 // read afterwards; the stopping and friction tables fill on first use.
 #pragma once
 
-#include "core/atom.h"
-#include "core/crystal_frame.h"
-#include "core/list.h"
 #include "physics/inel.h"
 #include "physics/screening.h"
 #include "physics/stopping.h"
-#include "target/crystal.h"
-#include "target/edt1d.h"
-#include "target/layer_record.h"
 #include "target/layers.h"
 
 namespace morvex {
 
-struct TargetModel {
-  List<Species> species;  // 1-based species indices refer to this list
+// Species, frame, layers, crystals and isolated densities come from
+// TargetLayers (target/layers.h): the layers are built without the physics tables.
+struct TargetModel : TargetLayers {
   SpecificPotentials potentials;
-  CrystalFrame frame;
-  List<LayerRecord> layers;  // in depth order
-  LayerGeometry geometry;
-  List<Crystal> crystals;  // one per layer
-  EDT1D isolatedDensity[kIsolatedDensitySlots];
   STP stopping;
   Inel friction;
 };
