@@ -1,3 +1,3 @@
-#include "run/farm.h"
+#include "farm/farm.h"
 
 int main(int argc, char** argv) { return morvex::RunProgram(argc, argv); }

@@ -8,8 +8,8 @@
 #include <ctime>
 #include <iostream>
 
-#include "run/farm.h"
-#include "run/mpi_transport.h"
+#include "farm/farm.h"
+#include "farm/mpi_transport.h"
 #include "run/simulation.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "run/load_file.h"
+#include "farm/load_file.h"
 
 #include <gtest/gtest.h>
 

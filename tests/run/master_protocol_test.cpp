@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "core/crystal_frame.h"
+#include "farm/farm.h"
+#include "farm/loopback_transport.h"
+#include "farm/messages.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
-#include "run/farm.h"
-#include "run/loopback_transport.h"
-#include "run/messages.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
 

@@ -1,7 +1,7 @@
 // The byte-order-neutral message: the exact bytes of each item type (IEEE 754
 // and two's complement, most significant byte first), a whole ion record
 // through it, and a receiver that reads beyond the message.
-#include "run/portable_buffer.h"
+#include "farm/portable_buffer.h"
 
 #include <gtest/gtest.h>
 

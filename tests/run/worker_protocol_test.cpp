@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "farm/farm.h"
+#include "farm/loopback_transport.h"
+#include "farm/messages.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
-#include "run/farm.h"
-#include "run/loopback_transport.h"
-#include "run/messages.h"
 #include "run/simulation.h"
 #include "support/test_support.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "run/transport.h"
+#include "farm/transport.h"
 
 namespace morvex {
 

@@ -1,4 +1,4 @@
-#include "run/worker_set.h"
+#include "farm/worker_set.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "run/load_file.h"
-#include "run/messages.h"
+#include "farm/load_file.h"
+#include "farm/messages.h"
 
 namespace morvex {
 

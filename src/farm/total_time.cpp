@@ -1,4 +1,4 @@
-#include "run/total_time.h"
+#include "farm/total_time.h"
 
 #include <cerrno>
 #include <cstdio>

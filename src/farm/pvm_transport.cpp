@@ -1,4 +1,4 @@
-#include "run/pvm_transport.h"
+#include "farm/pvm_transport.h"
 
 #include <pvm3.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "run/pvm_daemon.h"
+#include "farm/pvm_daemon.h"
 
 // PVM's table of error texts, indexed by minus the code; the header does not
 // declare it.

@@ -1,4 +1,4 @@
-#include "run/portable_buffer.h"
+#include "farm/portable_buffer.h"
 
 #include <cstring>
 

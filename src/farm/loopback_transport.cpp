@@ -1,4 +1,4 @@
-#include "run/loopback_transport.h"
+#include "farm/loopback_transport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run/messages.h"
+#include "farm/messages.h"
 
 namespace morvex {
 

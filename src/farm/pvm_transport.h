@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
-#include "run/transport.h"
+#include "farm/transport.h"
 
 namespace morvex {
 

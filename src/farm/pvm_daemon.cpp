@@ -1,4 +1,4 @@
-#include "run/pvm_daemon.h"
+#include "farm/pvm_daemon.h"
 
 #include <fcntl.h>
 #include <pvm3.h>

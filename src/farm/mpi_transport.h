@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "run/portable_buffer.h"
-#include "run/transport.h"
+#include "farm/portable_buffer.h"
+#include "farm/transport.h"
 
 namespace morvex {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "run/messages.h"
+#include "farm/messages.h"
 
 namespace morvex {
 

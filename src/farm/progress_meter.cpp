@@ -1,4 +1,4 @@
-#include "run/progress_meter.h"
+#include "farm/progress_meter.h"
 
 #include <cmath>
 #include <cstdio>

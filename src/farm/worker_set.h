@@ -8,7 +8,7 @@
 
 #include "core/exit_status.h"
 #include "core/ranmar.h"
-#include "run/transport.h"
+#include "farm/transport.h"
 
 namespace morvex {
 

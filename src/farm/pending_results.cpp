@@ -1,4 +1,4 @@
-#include "run/pending_results.h"
+#include "farm/pending_results.h"
 
 #include <cstddef>
 

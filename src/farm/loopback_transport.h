@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
-#include "run/transport.h"
+#include "farm/transport.h"
 
 namespace morvex {
 

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
+#include "farm/transport.h"
 #include "run/simulation.h"
-#include "run/transport.h"
 
 namespace morvex {
 

@@ -1,4 +1,4 @@
-#include "run/mpi_transport.h"
+#include "farm/mpi_transport.h"
 
 #include <mpi.h>
 #include <time.h>

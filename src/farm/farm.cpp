@@ -1,4 +1,4 @@
-#include "run/farm.h"
+#include "farm/farm.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,19 +16,19 @@
 #include <vector>
 
 #include "core/check.h"
+#include "farm/messages.h"
+#include "farm/pending_results.h"
+#include "farm/progress_meter.h"
+#include "farm/pvm_transport.h"
+#include "farm/total_time.h"
+#include "farm/worker_set.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/record_spool.h"
-#include "run/messages.h"
-#include "run/pending_results.h"
-#include "run/pvm_transport.h"
 #include "run/run_lock.h"
 #include "run/simulation.h"
 #include "run/table_check.h"
 #include "run/table_preparation.h"
-#include "run/progress_meter.h"
-#include "run/total_time.h"
-#include "run/worker_set.h"
 
 namespace morvex {
 
