@@ -25,10 +25,10 @@
 #include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/record_spool.h"
-#include "run/run_lock.h"
-#include "run/simulation.h"
-#include "run/table_check.h"
-#include "run/table_preparation.h"
+#include "output/run_lock.h"
+#include "simulation/simulation.h"
+#include "simulation/table_check.h"
+#include "simulation/table_preparation.h"
 
 namespace morvex {
 

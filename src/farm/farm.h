@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "farm/transport.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

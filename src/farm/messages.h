@@ -9,10 +9,10 @@
 
 #include "core/atom.h"
 #include "core/list.h"
-#include "output/hist.h"
 #include "output/damage_profile.h"
+#include "output/hist.h"
 #include "output/varhst.h"
-#include "run/batch_increments.h"
+#include "simulation/batch_increments.h"
 
 namespace morvex {
 

@@ -10,7 +10,7 @@
 
 #include "farm/farm.h"
 #include "farm/mpi_transport.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "physics/table3d.h"
-#include "run/simulation.h"
-#include "run/table_check.h"
-#include "run/table_preparation.h"
+#include "simulation/simulation.h"
+#include "simulation/table_check.h"
+#include "simulation/table_preparation.h"
 #include "target/layers.h"
 
 namespace morvex {

@@ -1,4 +1,4 @@
-#include "run/ion_line.h"
+#include "simulation/ion_line.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "farm/messages.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace morvex {

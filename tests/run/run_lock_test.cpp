@@ -1,7 +1,7 @@
 // One run per output folder: a second process is refused while the first
 // holds the folder, told who holds it, and takes the folder once the holder
 // has died, however it died; the lock file left behind never blocks.
-#include "run/run_lock.h"
+#include "output/run_lock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "run/keywords.h"
+#include "simulation/keywords.h"
 
 #include <limits>
 

@@ -8,7 +8,7 @@
 #include "output/histo3d.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "target/layers.h"
 #include "target/thermal.h"
 

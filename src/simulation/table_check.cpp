@@ -1,4 +1,4 @@
-#include "run/table_check.h"
+#include "simulation/table_check.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 // compute the same table. Used by the master and by morvex-tables.
 #pragma once
 
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

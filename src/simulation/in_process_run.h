@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

@@ -11,7 +11,7 @@
 #include "core/exit_status.h"
 #include "output/damage_profile.h"
 #include "output/hist.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "target/layers.h"
 
 namespace morvex {

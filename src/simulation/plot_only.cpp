@@ -8,7 +8,7 @@
 
 #include "core/check.h"
 #include "output/plots.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

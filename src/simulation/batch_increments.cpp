@@ -1,4 +1,4 @@
-#include "run/batch_increments.h"
+#include "simulation/batch_increments.h"
 
 #include "engine/target.h"
 #include "output/damage_profile.h"

@@ -1,4 +1,4 @@
-#include "run/ion_line.h"
+#include "simulation/ion_line.h"
 
 #include "core/atom.h"
 #include "core/number_format.h"

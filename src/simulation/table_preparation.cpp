@@ -1,4 +1,4 @@
-#include "run/table_preparation.h"
+#include "simulation/table_preparation.h"
 
 #include <cstdio>
 

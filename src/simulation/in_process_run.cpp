@@ -1,4 +1,4 @@
-#include "run/in_process_run.h"
+#include "simulation/in_process_run.h"
 
 namespace morvex {
 

@@ -4,7 +4,7 @@
 
 #include "input/implant_record.h"
 #include "input/input.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

@@ -14,7 +14,7 @@
 #include "output/profile_summary.h"
 #include "output/run_summary.h"
 #include "physics/stopping.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 

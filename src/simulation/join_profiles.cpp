@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "output/join_splitting.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 
