@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine_physics.h"
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <string>
 
-#include "run/farm_fixture.h"
+#include "farm/farm_fixture.h"
 
 namespace morvex {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "output/hist.h"
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

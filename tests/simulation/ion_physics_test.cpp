@@ -9,7 +9,7 @@
 #include <fstream>
 #include <vector>
 
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/exit_status.h"
-#include "run/farm_fixture.h"
+#include "farm/farm_fixture.h"
 #include "support/test_support.h"
 
 namespace morvex {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "output/annealing_constants.h"
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex {
 namespace {

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "output/hist.h"
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "output/histo3d.h"
 #include "output/hist.h"
-#include "run/ion_run_fixture.h"
+#include "output/histo3d.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

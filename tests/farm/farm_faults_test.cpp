@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/farm_fixture.h"
+#include "farm/farm_fixture.h"
 
 namespace morvex {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "run/farm_fixture.h"
+#include "farm/farm_fixture.h"
 #include "support/test_support.h"
 
 namespace morvex {

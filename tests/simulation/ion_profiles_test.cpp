@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {
@@ -29,7 +29,7 @@ struct ProfileCase {
 
 // Fractions per bin of the reference file, the not-at-rest fraction last, and its ion count.
 std::vector<double> ReadReference(const std::string& name, double& ions) {
-  std::ifstream in(std::string(MORVEX_SOURCE_DIR) + "/tests/run/depth-profiles/" + name + ".txt");
+  std::ifstream in(std::string(MORVEX_SOURCE_DIR) + "/tests/simulation/depth-profiles/" + name + ".txt");
   std::string line;
   std::getline(in, line);
   std::istringstream header(line.substr(line.find(',') + 1));

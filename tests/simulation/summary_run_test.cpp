@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {

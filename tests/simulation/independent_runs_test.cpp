@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "run/ion_run_fixture.h"
+#include "simulation/ion_run_fixture.h"
 
 namespace morvex::test {
 namespace {
