@@ -15,7 +15,7 @@
 #include "physics/inel.h"
 #include "physics/path_loss.h"
 #include "physics/stopping.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "target/edt3d.h"
 
 namespace {

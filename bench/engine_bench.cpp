@@ -22,7 +22,7 @@
 #include "physics/indexes.h"
 #include "physics/path_loss.h"
 #include "physics/stopping.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "target/crystal.h"
 #include "target/edt3d.h"
 #include "target/layer_record.h"

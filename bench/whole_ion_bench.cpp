@@ -18,7 +18,7 @@
 #include <fstream>
 #include <string>
 
-#include "run/in_process_run.h"
+#include "simulation/in_process_run.h"
 
 namespace morvex {
 namespace {

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "core/crystal_frame.h"
-#include "run/in_process_run.h"
-#include "run/simulation.h"
+#include "simulation/in_process_run.h"
+#include "simulation/simulation.h"
 
 namespace morvex {
 namespace {

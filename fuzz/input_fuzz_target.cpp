@@ -22,7 +22,7 @@
 #include "input/implant_record.h"
 #include "input/input.h"
 #include "output/damage_profile.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "target/layer_record.h"
 
 namespace {

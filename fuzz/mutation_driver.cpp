@@ -26,8 +26,8 @@
 
 #include "input/implant_record.h"
 #include "input/input.h"
-#include "run/keywords.h"
-#include "run/simulation.h"
+#include "simulation/keywords.h"
+#include "simulation/simulation.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);

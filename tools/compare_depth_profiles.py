@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Compares two depth profiles written by tools/depth_profile.cpp (say, a
-reference of tests/run/depth-profiles/ and a run of a newer engine): Pearson's
+reference of tests/simulation/depth-profiles/ and a run of a newer engine): Pearson's
 chi-square test of two samples binned alike, bins merged in depth until each
 holds at least 10 ions of either sample, at a significance of 0.001.
 

@@ -18,8 +18,14 @@
 #include <vector>
 
 #include "core/crystal_frame.h"
+// Older trees, such as the one the stored profiles come from, kept these in src/run.
+#if __has_include("simulation/in_process_run.h")
+#include "simulation/in_process_run.h"
+#include "simulation/simulation.h"
+#else
 #include "run/in_process_run.h"
 #include "run/simulation.h"
+#endif
 
 namespace {
 

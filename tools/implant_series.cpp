@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "core/crystal_frame.h"
-#include "run/in_process_run.h"
-#include "run/simulation.h"
+#include "simulation/in_process_run.h"
+#include "simulation/simulation.h"
 
 namespace {
 

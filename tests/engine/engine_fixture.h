@@ -11,13 +11,13 @@
 
 #include "core/atom.h"
 #include "core/crystal_frame.h"
+#include "engine/analytic_physics.h"
 #include "engine/scattering.h"
 #include "engine/target.h"
 #include "output/damage_profile.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 #include "target/layer_record.h"
-#include "engine/analytic_physics.h"
 
 namespace morvex::test {
 

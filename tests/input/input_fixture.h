@@ -12,8 +12,8 @@
 #include "core/atom.h"
 #include "input/implant_record.h"
 #include "input/input.h"
-#include "run/keywords.h"
-#include "run/simulation.h"
+#include "simulation/keywords.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 #include "target/layer_record.h"
 

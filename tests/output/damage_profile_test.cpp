@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace morvex {

@@ -7,7 +7,7 @@
 #include <random>
 #include <cstdlib>
 
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace morvex {

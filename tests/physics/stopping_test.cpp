@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/atom.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 
 namespace morvex {

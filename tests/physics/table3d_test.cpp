@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "physics/scattering_integral.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 #include "target/edt1d.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/atom.h"
-#include "run/simulation.h"
+#include "simulation/simulation.h"
 #include "support/test_support.h"
 #include "target/layers.h"
 #include "target/thermal.h"

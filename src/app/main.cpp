@@ -1,0 +1,3 @@
+#include "farm/farm.h"
+
+int main(int argc, char** argv) { return morvex::RunProgram(argc, argv); }

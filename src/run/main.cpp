@@ -1,3 +1,0 @@
-#include "run/farm.h"
-
-int main(int argc, char** argv) { return morvex::RunProgram(argc, argv); }

@@ -1,0 +1,110 @@
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include "core/check.h"
+#include "core/exit_status.h"
+#include "input/dose_splitting.h"
+#include "input/input.h"
+#include "input/value_checks.h"
+#include "output/damage_profile.h"
+#include "output/output_folder.h"
+#include "output/run_lock.h"
+#include "physics/rs0_defaults.h"
+#include "simulation/keywords.h"
+#include "simulation/simulation.h"
+#include "target/thermal.h"
+
+namespace morvex {
+
+namespace {
+
+// The output folder: "D" followed by the base name of the input file.
+void MakeOutputDirectory(const char* inputFile, char (&outputDirectory)[300]) {
+  std::snprintf(outputDirectory, sizeof(outputDirectory), "%s", OutputFolderOf(inputFile).c_str());
+  // A failure shows later, when the first file cannot be written there.
+  std::error_code ignored;
+  std::filesystem::create_directories(outputDirectory, ignored);
+}
+
+}  // namespace
+
+void Simulation::ReadInput(int argc, char** argv) {
+  if (argc < 2) {
+    Fatal(kStatusCannotOpen, "# Error, I do not known the name of input file.\n");
+  }
+  ImplantRecord implant;
+  implant.implantedAtom = 1;
+  Input in(argv[1]);
+  RegisterKeywords(in, *this, implant);
+  in.ReadParameters();
+
+  if (model.species.NumberOfElements() == 0) {
+    currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
+    model.species.Add(Species("Si", 28.086, 14, 519.0));
+  }
+  if (model.species.NumberOfElements() > kMaxSpecies) {
+    Fatal(kStatusTooManySpecies, "Maximum number of atoms reached. Please recompile.\n");
+  }
+  // The RS0 values and the stopping tables have one slot per layer.
+  if (model.layers.NumberOfElements() > kMaxLayers) {
+    Fatal(kStatusTooManyLayers, Formatted("# Error: ReadInput, %d layers given (NextLayer %d times) but a target holds at most "
+                 "MAXLAYER = %d; merge layers or simulate the stack in parts\n",
+                 model.layers.NumberOfElements(), model.layers.NumberOfElements() - 1, kMaxLayers));
+  }
+
+  // An RS0 the input does not give is the implanted species' own (the
+  // record being read is reported with the keywords).
+  const auto resolveRS0 = [&](ImplantRecord& entry) {
+    for (double& rs0 : entry.RS0) {
+      if (std::isnan(rs0)) rs0 = DefaultRS0(model.species.Goto(entry.implantedAtom).Z);
+    }
+  };
+  for (ImplantRecord& entry : simulations) resolveRS0(entry);
+  resolveRS0(implant);
+  CheckKeywordValues(simulations, model.layers, tallies.damage.binWidth, model.species.NumberOfElements());
+  if (parameters_.IonsPerBatch < 1 || parameters_.IonsPerBatch > kMaxIonsPerBatch) {
+    Fatal(kStatusIonsPerBatch, Formatted("# Error: ReadInput, IonsPerBatch %d: a worker simulates from 1 to %d ions "
+                                         "before it sends them to the master; give a number in that range (1, the "
+                                         "default, sends every ion on its own)\n",
+                                         parameters_.IonsPerBatch, kMaxIonsPerBatch));
+  }
+
+  if (parameters_.FLAT == NullVector) {
+    if (parameters_.ABC == Vector(1.0, 0.0, 0.0)) {
+      parameters_.FLAT = Vector(0.0, 1.0, 0.0);
+    } else if (parameters_.ABC == Vector(1.0, 1.0, 0.0)) {
+      parameters_.FLAT = Vector(0.0, 0.0, 1.0);
+    } else {
+      Fatal(kStatusNoFlat, "# Error: You must define de Y axe with FLAT token\n");
+    }
+  }
+
+  temperature = implant.temperature;
+  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? temperature : -1.0, thermal);
+
+  SplitDoses(simulations);
+  if (simulations.NumberOfElements() == 0) {
+    Fatal(kStatusNoSimulation, Formatted("# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
+                 "give a positive Dose or set DoseSplitting Off\n",
+                 implant.dose));
+  }
+
+  MakeOutputDirectory(argv[1], outputDirectory);
+  in.SetFileName(std::string(outputDirectory) + "/Parameters.out");
+  if (in.WriteParameters() != 0) {
+    Fatal(kCannotWriteStatus, CannotWrite("Input::WriteParameters", std::string(outputDirectory) + "/Parameters.out",
+                                          errno != 0 ? errno : EIO));
+  }
+
+  const std::size_t n = std::strlen(parameters_.HSTFile);
+  if (n > 0) parameters_.HSTFile[n - 1] = 0;
+}
+
+}  // namespace morvex

@@ -1,0 +1,212 @@
+// The central object of a process: the parameters of the run, the current
+// implant, the counters, the random generator, the collision engine, the
+// current crystal and layer, and the moving and results lists.
+#pragma once
+
+#include <chrono>
+
+#include <ctime>
+#include <fstream>
+
+#include "core/atom.h"
+#include "core/list.h"
+#include "core/ranmar.h"
+#include "core/vector.h"
+#include "engine/engine_physics.h"
+#include "engine/scattering.h"
+#include "engine/target.h"
+#include "input/implant_record.h"
+#include "output/final_plot.h"
+#include "output/output_folder.h"
+#include "output/plots.h"
+#include "output/run_summary.h"
+#include "output/tallies.h"
+#include "physics/stopping.h"
+#include "simulation/ion_line.h"
+#include "simulation/parameters.h"
+#include "target/crystal.h"
+#include "target/layer_record.h"
+#include "target/layers.h"
+#include "physics/target_model.h"
+#include "target/thermal.h"
+
+namespace morvex {
+
+class Input;
+
+// The most ions a worker simulates before it sends them: a batch message of
+// ions with their recoils must stay a modest buffer.
+constexpr int kMaxIonsPerBatch = 100000;
+
+class Simulation {
+ public:
+  Simulation();
+
+  void SetDefaults();
+
+  // Operations of the run sequence.
+  void ReadInput(int argc, char** argv);
+  // How a process sets up: a worker builds the tables it simulates with; the
+  // master opens the plot windows, titled with the input file's name.
+  struct SetupRole {
+    bool buildTables = false;
+    bool openPlots = false;
+    const char* inputName = "";
+  };
+  void Setup(const SetupRole& role);
+  void BeginSimulation(const ImplantRecord& entry, int index);
+  void RunBatch();
+  // Merges the ion of the results list as one batch; returns the next batch number.
+  unsigned int MergeBatch();
+  // Merges the `count` ions of one batch message, the records of ion i in
+  // ions[i], up to the number of implants; returns the next batch number.
+  unsigned int MergeBatch(const List<Atom>* ions, int count);
+  void EndSimulation(int n);
+  // Plots the final profiles of an earlier run; returns the exit status (0
+  // when every plot was drawn).
+  int PlotOnly();
+  // Joins the profiles of split doses after the last simulation: the first
+  // `simulated` simulations of the list ran in this run, which began at
+  // `runStart`. False when an implant that ran could not be joined.
+  bool JoinSplitting(int simulated, std::time_t runStart);
+
+ private:
+  // Steps of one ion (the batch loop).
+  void LaunchIon();
+  double DrawIonEnergy();
+  void LaunchProjectiles(const Vector& cellPosition, double ionEnergy);
+  void SplitRareEvents();
+  void DamageTurn();
+  bool AbandonTooDeep();
+  void FollowLayer();
+  void AmorphousTurn();
+  void SearchPartners();
+  void CollideOrFly();
+  void LimitSteps(const Atom& atStart, const Atom* headAtStart);
+  // Turns the crystal at random about the moving atom, which keeps its place
+  // relative to the nearest lattice atom (damage, amorphous and polycrystalline material).
+  void TurnCrystalAtRandom(bool nearestBecomesCurrent);
+
+  // Steps of the master's merge and end of a simulation.
+  // Displacements (Kinchin-Pease) reported with a batch message and the
+  // path (angstrom) of all its records.
+  struct BatchDamage {
+    double displaced = 0.0;
+    double path = 0.0;
+  };
+  void AddRecordsOfIon(const List<Atom>& records, unsigned int b, const BatchDamage& damage);
+  // Whether ion b ends with the periodic output.
+  bool IsOutputPoint(unsigned int b) const;
+  // Whether the output point b needs no files because a later output point
+  // of the same batch message (which ends with ion lastOfBatch) replaces them.
+  bool SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const;
+  void WritePeriodicOutput(unsigned int b);
+  void WriteCascadeStatistics();
+  // The final profiles of the simulation as CSV, their summary on the
+  // standard output and in the run's summary file.
+  void WriteSummary(int n);
+  // The picture "<image>" of the profile files `curves`, titled with the
+  // current implant; a picture that cannot be drawn is reported, and the run goes on.
+  bool DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves);
+  // The pictures of the joined profiles of the split doses this run joined.
+  void DrawJoinedPictures(std::time_t runStart);
+  // The profile plot of the profiles named `name`.
+  void ShowProfiles(PlotWindow& window, const std::string& name, bool postscript);
+  // Takes one simulation's implant values (projectiles, beam, dose, RS0):
+  // when it begins, and in plot-only mode for its plots.
+  void LoadImplant(const ImplantRecord& entry);
+  // The atomic numbers whose annealing constants the implant's cascades use.
+  void SetCascadeSpecies(DamageModel& damageModel) const;
+
+ public:
+  // Makes layer `index` (from 0) the current one: its record, its crystal,
+  // the engine's cell, its RS0 and with it its stopping table.
+  void EnterLayer(int index);
+
+  // The target model: species, layers, crystals, frame and tables.
+  TargetModel model;
+  // The histograms, maps, damage profile and running means of the simulation.
+  Tallies tallies;
+  // The simulations of the input, in order.
+  List<ImplantRecord> simulations;
+  char outputDirectory[300] = {};
+  int projectiles[10] = {};  // species indices of the current implant, 0 ends
+  double rs0Values[kMaxLayers] = {};  // bohr, per layer, of the current implant
+
+  // The keyword values, read-only once the run is set up.
+  const Parameters& params() const { return parameters_; }
+
+  // State, in declaration order.
+  double tilt = 0;        // degree
+  double twist = 0;       // degree
+  double divergence = 0;  // degree
+  double energy = 0;      // eV
+  double dose = 0;        // ions per square centimetre
+  double partnerB2 = 0;   // square angstrom
+  double temperature = 0; // K
+  double pE = 0;  // the input's pE, or 0 in a simulation without zones
+  Vector launchPoint;  // where the next ion starts, angstrom: POS, or drawn in the window
+  int pause = 0;       // PAUSE, then what the user answers at the end of a simulation
+  double effectiveWeight = 0;     // real ions per simulated ion
+  double windowA = 0;             // angstrom
+  double windowB = 0;             // angstrom
+  double largestLateral = 0;  // angstrom
+  double doseDistribution[10] = {};
+  Vector ionDirection;
+  Vector beamDirection;
+  int projectileCount = 0;
+  double projectileMass = 0;  // amu
+  int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
+  int currentSpecies = 0;
+  int collisionFound = 0;
+  int rareEvent = 0;
+  int rotated = 0;
+  int doseSplitting = 0;
+  unsigned int numberOfImplants = 0;
+  int secondIterationLimit = 0;
+  unsigned int batchNumber = 0;
+  int rotationCount = 0;
+  int totalIterations = 0;
+  int totalRecords = 0;
+  long double totalPath = 0;  // angstrom
+  RanmarState random;
+  Scattering scattering;
+  Target engine;
+  Crystal crystal;
+  Atom atom;
+  LayerRecord layer;
+  List<Atom> results;
+  // Collision and free-flight steps taken in this process, for benchmarks.
+  struct StepCounts {
+    unsigned long long collisions = 0;
+    unsigned long long flights = 0;
+  } stepCounts;
+  List<Atom> moving;
+  List<Vector> nearAtoms;
+  // The stopping of the current layer, the thermal amplitudes at this
+  // simulation's temperature, and the physics of a step, which reads the first
+  // and the near atoms.
+  LayerStopping stopping;
+  ThermalTable thermal;
+  TablePhysics physics{model.friction, stopping, nearAtoms};
+  std::ofstream output;
+  OutputFolder outputFolder;
+  Plots plots;
+  IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
+  // The summaries of the simulations of this run so far (the master's).
+  RunSummary runSummary;
+  std::chrono::steady_clock::time_point simulationStart;
+
+ private:
+  friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);
+  Parameters parameters_;
+};
+
+// Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.
+extern volatile int gInterrupted;
+
+// The beam direction of a tilt and a twist (degrees) in the crystal frame:
+// tilt from the depth axis X, twist from Z towards Y.
+Vector BeamFromAngles(const CrystalFrame& frame, double thaDegrees, double phiDegrees);
+
+}  // namespace morvex

@@ -1,0 +1,206 @@
+// Whole-ion physics: rare-event splitting is unbiased and keeps the weight,
+// ranges in amorphous silicon agree with published tables, and channeling
+// takes an ion along [100] deeper than a tilted one.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "simulation/ion_run_fixture.h"
+
+namespace morvex::test {
+namespace {
+
+// Per-ion contributions to a depth profile on a fixed grid: the branches of
+// one ion are correlated, so each ion is one sample of every bin.
+class IonProfile {
+ public:
+  static constexpr int kBins = 50;
+  static constexpr double kWidth = 40.0;  // angstrom
+
+  void AddIon(const List<Atom>& batch, double launchWeight, const CrystalFrame& frame) {
+    double c[kBins] = {};
+    for (const Atom& a : batch) {
+      if (a.State < BACK_SCATTERED || a.State > ION_NOT_FOLLOWED) continue;
+      weight_ += a.Weight;
+      const int k = static_cast<int>(std::floor(DepthOf(frame, a.Abs) / kWidth));
+      if (k >= 0 && k < kBins) c[k] += a.Weight / launchWeight;
+    }
+    for (int k = 0; k < kBins; ++k) {
+      sum_[k] += c[k];
+      sum2_[k] += c[k] * c[k];
+    }
+    ++ions_;
+  }
+  double Mean(int k) const { return sum_[k] / ions_; }
+  double Variance(int k) const { return (sum2_[k] / ions_ - Mean(k) * Mean(k)) / ions_; }
+  double Weight() const { return weight_; }
+
+ private:
+  double sum_[kBins] = {}, sum2_[kBins] = {};
+  double weight_ = 0.0;
+  int ions_ = 0;
+};
+
+using WholeIons = IonRun;
+
+// Boron at 0 degrees along [100]: a channeling tail. The damage never turns
+// the crystal here (an unreachable amorphization density), so both
+// simulations meet the same target.
+TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
+  constexpr unsigned int kIons = 1000;
+  const std::string implant =
+      "ENERGY 2000\nTha 0\nDivergence 0\nNumberOfImplants 1000\nDose 1e13\nAmorphizationDensity 1e40\n";
+  Start(std::string(kSiliconTarget) + "REThreshold 0\nREInterval 25\n" + implant + "RareEvent 3\n" +
+        "NextSimulation\nRareEvent 0\n");
+  const double W = sim->effectiveWeight;
+  IonProfile split, plain;
+  Run(kIons, [&](const List<Atom>& batch) { split.AddIon(batch, W, sim->model.frame); });
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(sim->rareEvent, 0);
+  Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W, sim->model.frame); });
+
+  // No weight is made or lost: every ion ends with the weight it started with.
+  EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
+  EXPECT_NEAR(plain.Weight(), kIons * W, 1e-9 * kIons * W);
+
+  // The body of the profile: bins with at least 30 unsplit ions.
+  double chi2 = 0.0;
+  int bins = 0;
+  for (int k = 0; k < IonProfile::kBins; ++k) {
+    if (plain.Mean(k) * kIons < 30) continue;
+    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
+    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
+    chi2 += z * z;
+    ++bins;
+  }
+  ASSERT_GE(bins, 8);
+  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+}
+
+struct Range {
+  Sample depth;  // angstrom, ions at rest
+};
+
+Range Ranges(IonRun& run, unsigned int ions) {
+  Range r;
+  for (const Atom& a : run.AllRecords(ions)) {
+    if (a.State == IMPLANTED_ION) r.depth.Add(run.Depth(a));
+  }
+  return r;
+}
+
+// Projected ranges and straggles in amorphous silicon from the LSS range
+// tables (Gibbons, Johnson and Mylroie, 1975), interpolated to 15 keV:
+// boron Rp 50 nm, dRp 19.5 nm; arsenic Rp 12.8 nm, dRp 4.8 nm.
+TEST_F(WholeIons, RangesInAmorphousSiliconAgreeWithPublishedTables) {
+  Start(std::string(kSiliconTarget) +
+        "Amorphous 2\nENERGY 15000\nTha 7\nNumberOfImplants 300\nDose 1e13\nAmorphizationDensity 1e40\n"
+        "Projectiles 1 0\nNextSimulation\nProjectiles 3 0\n");
+  const Range boron = Ranges(*this, 300);
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  const Range arsenic = Ranges(*this, 300);
+  // The allowance for the model against the tables, widened by three standard
+  // errors of the sample: 300 ions give the boron mean to about 3 %.
+  auto expectWithin = [](const Sample& s, double Rp, double dRp) {
+    EXPECT_NEAR(s.Mean(), Rp, 0.3 * Rp + 3.0 * s.StandardError());
+    EXPECT_NEAR(s.Sd(), dRp, 0.4 * dRp + 3.0 * s.Sd() / std::sqrt(2.0 * s.n));
+  };
+  expectWithin(boron.depth, 500.0, 195.0);
+  expectWithin(arsenic.depth, 128.0, 48.0);
+}
+
+// An amorphous compound is the same material whichever basis site the input
+// lists first: in amorphous silica the turns around an atom must keep its own
+// surroundings (four oxygens round a silicon, two silicons round an oxygen),
+// not those of the first site. Taken round the first site's, arsenic stopped
+// at 60 % of the depth with silicon first as with oxygen first.
+TEST_F(WholeIons, RangesInAmorphousSilicaDoNotDependOnTheOrderOfItsSites) {
+  // A uniform electron density (30 electrons a molecule, 8 in the cell) spares
+  // the superposition, the same for both orders.
+  const std::string density = std::string(std::getenv("EDTDIR")) + "EDT_uniform_silica";
+  if (!std::filesystem::exists(density)) {
+    std::ofstream(density) << "uniform density\n\n7.03 2 7.03 2 7.03 2\n0.69 0.69 0.69 0.69 0.69 0.69 0.69 0.69\n";
+  }
+  const std::string silicon = "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n";
+  const std::string oxygen =
+      "XTal 3 6 0.125 0.125 0.125 20.0\nXTal 3 6 0.125 -0.125 -0.125 20.0\n"
+      "XTal 3 6 -0.125 0.125 -0.125 20.0\nXTal 3 6 -0.125 -0.125 0.125 20.0\n";
+  auto input = [](const std::string& sites) {
+    return "Atom As 33 74.922 285\nAtom Si 14 28.086 645\nAtom O 8 15.999 300\n"
+           "LatticeParameter 7.03 7.03 7.03\nAngles 90 90 90\n" + sites +
+           "Amorphous 2\nEDTFile[ EDT_uniform_silica ]\nABC 1 0 0\nFLAT 0 1 0\nENERGY 40000\nTha 0\n"
+           "NumberOfImplants 300\nDose 1e12\nAmorphizationDensity 1e40\nProjectiles 1 0\n";
+  };
+  Start(input(silicon + oxygen));
+  const Range siliconFirst = Ranges(*this, 300);
+  sim = std::make_unique<Simulation>();
+  Start(input(oxygen + silicon));
+  const Range oxygenFirst = Ranges(*this, 300);
+  const double se = std::hypot(siliconFirst.depth.StandardError(), oxygenFirst.depth.StandardError());
+  EXPECT_LT(std::fabs(siliconFirst.depth.Mean() - oxygenFirst.depth.Mean()), 4.0 * se)
+      << siliconFirst.depth.Mean() << " A with silicon first, " << oxygenFirst.depth.Mean() << " A with oxygen first";
+}
+
+TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {
+  Start(std::string(kSiliconTarget) +
+        "ENERGY 15000\nDivergence 0\nNumberOfImplants 300\nDose 1e13\nAmorphizationDensity 1e40\n"
+        "Tha 0\nNextSimulation\nTha 7\nPhi 22\n");
+  const Range straight = Ranges(*this, 300);
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  const Range tilted = Ranges(*this, 300);
+  const double se = std::hypot(straight.depth.StandardError(), tilted.depth.StandardError());
+  EXPECT_GT(straight.depth.Mean() - tilted.depth.Mean(), 4.0 * se)
+      << straight.depth.Mean() << " against " << tilted.depth.Mean();
+}
+
+// An amorphous cap over the crystal: every ion ends in the layer whose depth
+// range holds it, so the loop entered the crystal where the cap ends.
+constexpr const char* kSiliconSites =
+    "LatticeParameter 5.431 5.431 5.431\nAngles 90 90 90\n"
+    "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n";
+
+TEST_F(WholeIons, EveryIonEndsInTheLayerThatHoldsItsDepth) {
+  constexpr double kCapAngstrom = 60.0;
+  constexpr double kLastStepAngstrom = 3.0;
+  Start(std::string("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nABC 1 0 0\nFLAT 0 1 0\n") + kSiliconSites +
+        "Amorphous 2\nXMin 0\nXMax 60\nNextLayer\n" + kSiliconSites +
+        "XMin 60\nENERGY 3000\nTha 0\nNumberOfImplants 150\nDose 1e13\nAmorphizationDensity 1e40\n");
+  int inCap = 0, inCrystal = 0;
+  Run(150, [&](const List<Atom>& batch) {
+    for (const Atom& a : batch) {
+      if (a.State != IMPLANTED_ION) continue;
+      const double z = Depth(a);
+      // The layer is found at the start of each step: an ion whose last step
+      // crossed the boundary ends within that step of it, in the layer it left.
+      if (std::fabs(z - kCapAngstrom) > kLastStepAngstrom) {
+        EXPECT_EQ(sim->stopping.layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
+      }
+      ++(z <= kCapAngstrom ? inCap : inCrystal);
+    }
+  });
+  EXPECT_GT(inCap, 0);
+  EXPECT_GT(inCrystal, 0);
+}
+
+// A gap between two layers is no target: the run ends there with its message.
+TEST_F(WholeIons, AGapBetweenLayersEndsTheRun) {
+  // The run ends inside the statement, so the test starts afresh in the child.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Start(std::string("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nABC 1 0 0\nFLAT 0 1 0\n") + kSiliconSites +
+        "XMin 0\nXMax 20\nNextLayer\n" + kSiliconSites +
+        "XMin 40\nENERGY 3000\nTha 7\nNumberOfImplants 20\nDose 1e13\nAmorphizationDensity 1e40\n");
+  EXPECT_EXIT(Run(20), testing::ExitedWithCode(405 & 0xFF), "MAIN.CPP: No layers found at");
+}
+
+}  // namespace
+}  // namespace morvex::test

@@ -1,0 +1,63 @@
+// The end of a simulation on the master, after whole ions: the summary on
+// the standard output and in summary.json, the profile as CSV, and the PNG of
+// the final profiles drawn without a display and without any plot switch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "simulation/ion_run_fixture.h"
+
+namespace morvex::test {
+namespace {
+
+using SimulationEnd = IonRun;
+
+TEST_F(SimulationEnd, SummaryCsvAndPictureOfTheFinalProfiles) {
+  // Two silicon layers: an interface at 20 nm to draw, and no table beyond silicon's.
+  const std::string silicon =
+      "LatticeParameter 5.431 5.431 5.431\nAngles 90 90 90\n"
+      "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n";
+  Start("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\n" + silicon + "XMax 200\nNextLayer\n" + silicon +
+        "XMin 200\nABC 1 0 0\nFLAT 0 1 0\nENERGY 2000\nTha 7\nPhi 22\nNumberOfImplants 40\nDose 1e14\n"
+        "RareEvent 1\nHSTFile[ P ]\n");
+  PlotEnvironment headless;
+  headless.available = true;
+  headless.errorFile = dir_.File("gnuplot.err");
+  sim->plots.environment = headless;
+  // The weighted mean depth of the ions at rest, from the records themselves.
+  double weight = 0.0, weightedDepth = 0.0;
+  Run(40, [&](const List<Atom>& batch) {
+    for (const Atom& a : batch) {
+      if (!IsIon(a) || Depth(a) < 0.0) continue;
+      weight += a.Weight;
+      weightedDepth += a.Weight * Depth(a);
+    }
+  });
+  testing::internal::CaptureStdout();
+  sim->EndSimulation(1);
+  const std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_NE(out.find("Summary of simulation 1: B 2 keV, tilt 7 deg, twist 22 deg, dose 1e+14 cm^-2; 40 ions"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Pearson IV: "), std::string::npos) << out;
+  const std::string json = ReadFile(sim->outputFolder.FilePath("summary.json"));
+  const std::string rp = "\"rp_nm\": ";
+  const size_t at = json.find(rp);
+  ASSERT_NE(at, std::string::npos) << json;
+  EXPECT_NEAR(std::stod(json.substr(at + rp.size())), weightedDepth / weight / 10.0, 1e-4 * weightedDepth / weight);
+  const std::string csv = ReadFile(sim->outputFolder.FilePath("profile_01_01.csv"));
+  EXPECT_EQ(csv.substr(0, csv.find('\n')), "depth_nm,concentration_cm3,lower,upper");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
+
+  const std::string image = sim->outputFolder.FilePath("P01.png");
+  const std::string png = ReadFile(image);
+  EXPECT_EQ(png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)), 0) << image;
+  EXPECT_GT(png.size(), 10000u) << "a picture with curves, not an empty frame";
+  const std::string err = ReadFile(dir_.File("gnuplot.err"));
+  EXPECT_EQ(err.find("gnuplot>"), std::string::npos) << "gnuplot refused a command:\n" << err;
+}
+
+}  // namespace
+}  // namespace morvex::test
