@@ -4,8 +4,7 @@
 set -u
 shopt -s nullglob
 
-# Lowest first; folders in one entry are one level and may include each other
-# (run stays beside simulation while its files move out).
+# Lowest first; folders in one entry would be one level and may include each other.
 ORDER=(
   "core"
   "output"
@@ -13,7 +12,7 @@ ORDER=(
   "input"
   "physics"
   "engine"
-  "run simulation"
+  "simulation"
   "farm"
   "app"
 )
