@@ -191,7 +191,7 @@ void Simulation::DamageTurn() {
   const bool amorphousHere = f && *f > u;
   if (amorphousHere && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
-    ++rotationCount;
+    ++counters_.rotationCount;
     rotated = 1;
   } else if (!amorphousHere && rotated) {
     crystal.ResetOrientation();
@@ -232,7 +232,7 @@ void Simulation::EnterLayer(int index) {
 void Simulation::AmorphousTurn() {
   if (layer.kind == AMORPHOUS && partnerB2 < crystal.MeanAtomicRadius2) {
     TurnCrystalAtRandom(collisionFound != 0);
-    ++rotationCount;
+    ++counters_.rotationCount;
   }
 }
 
@@ -247,17 +247,17 @@ void Simulation::CollideOrFly() {
   const EDT* density = &crystal.Density3D;
   if (collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
     if (engine.Collide(results, moving, scattering, density, layer) != -1) {
-      ++stepCounts.collisions;
+      ++counters_.stepCounts.collisions;
       return;
     }
   }
   engine.IncrementPosition(results, moving, model.geometry.FrontSurface, model.geometry.BackSurface, density);
-  ++stepCounts.flights;
+  ++counters_.stepCounts.flights;
 }
 
 void Simulation::LimitSteps(const Atom& atStart, const Atom* headAtStart) {
   if (moving.Empty() || &moving.Begin() != headAtStart) return;
-  if (atStart.Collisions <= params().MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit) return;
+  if (atStart.Collisions <= params().MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit_) return;
   Atom& head = moving.Begin();
   head.State = atStart.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
   results.Add(head);

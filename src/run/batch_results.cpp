@@ -45,18 +45,18 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   tallies.damage.displacedTotal = 0.0;
   // Ions beyond the number of implants are simulated but never merged, as
   // the batches of the other workers are when the simulation is complete.
-  const unsigned int first = batchNumber;
+  const unsigned int first = counters_.batchNumber;
   const unsigned int last =
       count > 1 ? std::max(first, std::min(first + count - 1, numberOfImplants)) : first;
   for (unsigned int b = first; b <= last; ++b) {
     const List<Atom>& ion = ions[b - first];
-    totalRecords += ion.NumberOfElements();
+    counters_.totalRecords += ion.NumberOfElements();
     if (!ion.Empty()) AddRecordsOfIon(ion, b, {displaced, pathOfBatch});
     if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
-    ++batchNumber;
+    ++counters_.batchNumber;
   }
   tallies.damage.ReportBatch(outputFolder);
-  return batchNumber;
+  return counters_.batchNumber;
 }
 
 bool Simulation::IsOutputPoint(unsigned int b) const {
@@ -80,10 +80,10 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     const double duration = r.Time - r.StartTime;
     durationSum += duration;
     lateralSum += r.MeanLateral * duration;
-    if (r.MaxLateral > largestLateral) largestLateral = r.MaxLateral;
+    if (r.MaxLateral > counters_.largestLateral) counters_.largestLateral = r.MaxLateral;
     if (!IsIonRecord(r)) continue;
-    totalIterations += r.Collisions;
-    totalPath += r.Path;
+    counters_.totalIterations += r.Collisions;
+    counters_.totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
     const double distance = params().REType != 0 ? r.Path : depth;
     currentSpecies = r.Element;
@@ -135,8 +135,8 @@ void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool 
 }
 
 void Simulation::WriteCascadeStatistics() {
-  const double T = static_cast<unsigned int>(totalIterations);
-  const double meanDistance = static_cast<double>(totalPath) / T;  // angstrom
+  const double T = static_cast<unsigned int>(counters_.totalIterations);
+  const double meanDistance = static_cast<double>(counters_.totalPath) / T;  // angstrom
   const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
   const double effectiveDensity = 1e24 * nSimMean / (kPi * model.geometry.interactionRadius * model.geometry.interactionRadius * meanDistance);
   // From now on the numbers are general with 4 significant digits.
@@ -147,7 +147,7 @@ void Simulation::WriteCascadeStatistics() {
             << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
             << "NSimMean          = " << nSimMean << " at/col\n"
             << "NColMean          = " << T / numberOfImplants << " col/cascade\n"
-            << "RotationMean      = " << rotationCount / T << " rot/total_iterations\n"
+            << "RotationMean      = " << counters_.rotationCount / T << " rot/total_iterations\n"
             << "\n"
             << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
             << engine.RepeatedPartners / T * 100 << " %)\n";
@@ -165,7 +165,7 @@ void Simulation::EndSimulation(int n) {
     h.Build();
     if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
     if (params().REShow) {
-      h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
+      h.SaveSplitDepths(outputFolder, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
     h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, numberOfImplants, numberOfImplants);
@@ -196,7 +196,7 @@ void Simulation::WriteSummary(int n) {
   summary.number = n;
   // The implanted atom is always the first species.
   // Fewer ions than asked for when a signal ended the simulation early.
-  const unsigned int merged = std::min(batchNumber > 0 ? batchNumber - 1 : 0, numberOfImplants);
+  const unsigned int merged = std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, numberOfImplants);
   summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, merged};
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];

@@ -84,12 +84,12 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
   pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
 
-  batchNumber = 1;
-  rotationCount = 0;
-  totalIterations = 0;
-  totalRecords = 0;
+  counters_.batchNumber = 1;
+  counters_.rotationCount = 0;
+  counters_.totalIterations = 0;
+  counters_.totalRecords = 0;
   collisionFound = 0;
-  totalPath = 0.0;
+  counters_.totalPath = 0.0;
   engine.PartnerTotal = 0;
   windowA = params().WinA;
   windowB = params().WinB;

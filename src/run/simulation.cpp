@@ -43,7 +43,7 @@ void Simulation::SetDefaults() {
   effectiveWeight = 1.0;
   parameters_.DoseRate = 1e11;
   tallies.cascadeArea = 0.0;
-  largestLateral = 0.0;
+  counters_.largestLateral = 0.0;
   for (double& d : doseDistribution) d = 0.0;
   parameters_.POS = NullVector;
   parameters_.ABC = Vector(1.0, 0.0, 0.0);
@@ -79,9 +79,9 @@ void Simulation::SetDefaults() {
   std::strcpy(parameters_.PreviousDamageFile, "");
   numberOfImplants = 10;
   parameters_.MaxIterationsPerImplant = 100000;
-  secondIterationLimit = 50;
+  secondIterationLimit_ = 50;
   tallies.sigma0 = 0.0;
-  totalPath = 0.0;
+  counters_.totalPath = 0.0;
   parameters_.PAUSE = 0;
 
   model.potentials = SpecificPotentials();

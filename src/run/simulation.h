@@ -136,6 +136,24 @@ class Simulation {
   // The keyword values, read-only once the run is set up.
   const Parameters& params() const { return parameters_; }
 
+  // The counts and sums of a simulation. The merge adds each ion's records
+  // (the master's), the ion steps count their turns and steps (a worker's);
+  // BeginSimulation sets them back, all but the step counts.
+  struct RunCounters {
+    unsigned int batchNumber = 0;  // the next ion to merge, from 1
+    int rotationCount = 0;         // random turns of the crystal
+    int totalIterations = 0;       // collisions of the merged ions
+    int totalRecords = 0;          // records merged
+    long double totalPath = 0;     // angstrom, of the merged ions
+    double largestLateral = 0;     // angstrom, farthest a merged record went from the beam line
+    // Collision and free-flight steps taken in this process, for benchmarks.
+    struct StepCounts {
+      unsigned long long collisions = 0;
+      unsigned long long flights = 0;
+    } stepCounts;
+  };
+  const RunCounters& counters() const { return counters_; }
+
   // State, in declaration order.
   double tilt = 0;        // degree
   double twist = 0;       // degree
@@ -150,7 +168,6 @@ class Simulation {
   double effectiveWeight = 0;     // real ions per simulated ion
   double windowA = 0;             // angstrom
   double windowB = 0;             // angstrom
-  double largestLateral = 0;  // angstrom
   double doseDistribution[10] = {};
   Vector ionDirection;
   Vector beamDirection;
@@ -163,12 +180,6 @@ class Simulation {
   int rotated = 0;
   int doseSplitting = 0;
   unsigned int numberOfImplants = 0;
-  int secondIterationLimit = 0;
-  unsigned int batchNumber = 0;
-  int rotationCount = 0;
-  int totalIterations = 0;
-  int totalRecords = 0;
-  long double totalPath = 0;  // angstrom
   RanmarState random;
   Scattering scattering;
   Target engine;
@@ -176,11 +187,6 @@ class Simulation {
   Atom atom;
   LayerRecord layer;
   List<Atom> results;
-  // Collision and free-flight steps taken in this process, for benchmarks.
-  struct StepCounts {
-    unsigned long long collisions = 0;
-    unsigned long long flights = 0;
-  } stepCounts;
   List<Atom> moving;
   List<Vector> nearAtoms;
   // The stopping of the current layer, the thermal amplitudes at this
@@ -200,6 +206,9 @@ class Simulation {
  private:
   friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);
   Parameters parameters_;
+  RunCounters counters_;
+  // Free-flight steps after which an atom is abandoned (LimitSteps).
+  int secondIterationLimit_ = 0;
 };
 
 // Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.
