@@ -31,23 +31,23 @@ void AsMatrix(const CrystalFrame& R, double M[9]) {
 
 void Simulation::RunBatch() {
   LaunchIon();
-  while (!moving.Empty()) {
-    atom = moving.Begin();
-    currentSpecies = atom.Element;
-    if (atom.State != PROJECTILE && params().LevelOfSimulation == 1) {
+  while (!ion_.moving.Empty()) {
+    ion_.atom = ion_.moving.Begin();
+    ion_.currentSpecies = ion_.atom.Element;
+    if (ion_.atom.State != PROJECTILE && params().LevelOfSimulation == 1) {
       // Recoils are not followed: the ion is done once no projectile is left.
-      moving.Clear();
+      ion_.moving.Clear();
       crystal.ResetOrientation();
       return;
     }
-    const Atom atStart = atom;
-    if (atom.State == PROJECTILE) SplitRareEvents();
+    const Atom atStart = ion_.atom;
+    if (ion_.atom.State == PROJECTILE) SplitRareEvents();
     DamageTurn();
     if (AbandonTooDeep()) continue;
     FollowLayer();
     AmorphousTurn();
     SearchPartners();
-    const Atom* headAtStart = &moving.Begin();
+    const Atom* headAtStart = &ion_.moving.Begin();
     CollideOrFly();
     engine.Candidates.Clear();
     LimitSteps(atStart, headAtStart);
@@ -58,7 +58,7 @@ void Simulation::LaunchIon() {
   results.Clear();
   engine.PreviousPartners.Clear();
 
-  ionDirection = beamDirection.Normalized();
+  Vector ionDirection = beamDirection.Normalized();
   DivergeDirection(random, ionDirection, params().DivType, divergence);
 
   if (params().Randomize != 0) {
@@ -66,7 +66,7 @@ void Simulation::LaunchIon() {
     const double u2 = Uniform(random);
     // A random point of the window on the surface plane, one unit back along the ion.
     const CrystalFrame& f = model.frame;
-    launchPoint = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
+    ion_.launchPoint = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
   }
 
   // The entry point folded into the cell around the crystal origin.
@@ -76,13 +76,13 @@ void Simulation::LaunchIon() {
     const int n = static_cast<int>(r / (edge / 2.0));
     return r - n * edge;
   };
-  const Vector cellPosition(fold(launchPoint.x, e.x), fold(launchPoint.y, e.y), fold(launchPoint.z, e.z));
+  const Vector cellPosition(fold(ion_.launchPoint.x, e.x), fold(ion_.launchPoint.y, e.y), fold(ion_.launchPoint.z, e.z));
 
-  LaunchProjectiles(cellPosition, DrawIonEnergy());
+  LaunchProjectiles(cellPosition, ionDirection, DrawIonEnergy());
 
   // A damage turn of the last ion ends with it; a grain gets its orientation.
-  if (rotated) crystal.ResetOrientation();
-  rotated = 0;
+  if (ion_.rotated) crystal.ResetOrientation();
+  ion_.rotated = 0;
   if (layer.kind == POLYCRYSTALLINE) TurnCrystalAtRandom(true);
 }
 
@@ -109,7 +109,7 @@ double Simulation::DrawIonEnergy() {
   }
 }
 
-void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy) {
+void Simulation::LaunchProjectiles(const Vector& cellPosition, const Vector& ionDirection, double ionEnergy) {
   projectileMass = 0.0;
   projectileCount = 0;
   for (int i = 0; i < 10 && projectiles[i] != 0; ++i) {
@@ -125,7 +125,7 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
     a.Position = cellPosition;
     a.Element2 = 0;
     a.Fraction = 1.0;
-    a.Abs = a.Org = launchPoint;
+    a.Abs = a.Org = ion_.launchPoint;
     a.Dir = ionDirection.Normalized();
     a.Energy = ionEnergy * model.species.Goto(species).W / projectileMass;
     a.Ghi = model.geometry.ghiLimit;
@@ -138,17 +138,17 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, double ionEnergy)
     a.Path = 0.0;
     a.StartTime = a.Time = 0.0;
     a.MeanLateral = a.MaxLateral = 0.0;
-    atom = a;
-    moving.InsertAt(1, a);
+    ion_.atom = a;
+    ion_.moving.InsertAt(1, a);
   }
 }
 
 void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
   CrystalFrame R;
   RandomRotation(random, R);
-  if (nearestBecomesCurrent) crystal.Current = crystal.NearestSite(atom.Position);
-  atom.Position -= crystal.Current.Position;
-  moving.Begin() = atom;
+  if (nearestBecomesCurrent) crystal.Current = crystal.NearestSite(ion_.atom.Position);
+  ion_.atom.Position -= crystal.Current.Position;
+  ion_.moving.Begin() = ion_.atom;
   // The atom turned around stands at the origin with its own surroundings.
   crystal.CentreOn(crystal.Current.Site);
   double M[9];
@@ -157,7 +157,8 @@ void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
 }
 
 void Simulation::SplitRareEvents() {
-  Hist& h = tallies.hist[currentSpecies];
+  Atom& atom = ion_.atom;
+  Hist& h = tallies.hist[ion_.currentSpecies];
   // Energy-triggered split: an ion slowed down early is copied, at most
   // `zones` times, while it is shallower than its share of the range.
   if (pE * energy > atom.Energy && h.zones > 0) {
@@ -166,8 +167,8 @@ void Simulation::SplitRareEvents() {
     if (h.minDepth + (h.maxDepth - h.minDepth) * params().pX * k > z && atom.SplitReturn > -h.zones) {
       atom.Weight *= 0.5;
       atom.SplitReturn -= 1;
-      moving.Begin() = atom;
-      moving.InsertAt(1, atom);
+      ion_.moving.Begin() = atom;
+      ion_.moving.InsertAt(1, atom);
     }
   }
   // Zone split: one copy at each threshold passed.
@@ -175,46 +176,46 @@ void Simulation::SplitRareEvents() {
   if (atom.SplitIndex < h.zones && d > h.zoneDepth[atom.SplitIndex]) {
     atom.Weight *= 0.5;
     atom.SplitIndex += 1;
-    moving.Begin() = atom;
-    moving.InsertAt(1, atom);
+    ion_.moving.Begin() = atom;
+    ion_.moving.InsertAt(1, atom);
   }
 }
 
 void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
-  const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, atom.Abs));
+  const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, ion_.atom.Abs));
   // Amorphous material keeps its random orientation from one close encounter
   // to the next, as in an amorphous layer; the crystal comes back where the
   // draw finds none. Resetting it after every step made a fully damaged bin
   // stop ions a fifth shorter than amorphous silicon.
   const bool amorphousHere = f && *f > u;
-  if (amorphousHere && partnerB2 < crystal.MeanAtomicRadius2) {
-    TurnCrystalAtRandom(collisionFound != 0);
+  if (amorphousHere && ion_.partnerB2 < crystal.MeanAtomicRadius2) {
+    TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
-    rotated = 1;
-  } else if (!amorphousHere && rotated) {
+    ion_.rotated = 1;
+  } else if (!amorphousHere && ion_.rotated) {
     crystal.ResetOrientation();
-    rotated = 0;
+    ion_.rotated = 0;
   }
 }
 
 bool Simulation::AbandonTooDeep() {
-  if (DepthOf(model.frame, atom.Abs) <= params().MaxDepth) return false;
+  if (DepthOf(model.frame, ion_.atom.Abs) <= params().MaxDepth) return false;
   // A recoil stays a recoil: only projectiles become ion records.
-  atom.State = atom.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
-  results.Add(atom);
-  moving.RemoveAt(1);
+  ion_.atom.State = ion_.atom.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
+  results.Add(ion_.atom);
+  ion_.moving.RemoveAt(1);
   return true;
 }
 
 void Simulation::FollowLayer() {
-  const double z = DepthOf(model.frame, atom.Abs);
+  const double z = DepthOf(model.frame, ion_.atom.Abs);
   if (!LayerChangeNeeded(model.geometry, layer, z)) return;
   const int index = FindLayer(model.layers, z);
   if (index < 0) {
     std::ostringstream m;
-    m << "MAIN.CPP: No layers found at " << FrameComponents(model.frame, atom.Abs) << "\n";
+    m << "MAIN.CPP: No layers found at " << FrameComponents(model.frame, ion_.atom.Abs) << "\n";
     Fatal(kNoLayerStatus, m.str());
   }
   EnterLayer(index);
@@ -230,8 +231,8 @@ void Simulation::EnterLayer(int index) {
 }
 
 void Simulation::AmorphousTurn() {
-  if (layer.kind == AMORPHOUS && partnerB2 < crystal.MeanAtomicRadius2) {
-    TurnCrystalAtRandom(collisionFound != 0);
+  if (layer.kind == AMORPHOUS && ion_.partnerB2 < crystal.MeanAtomicRadius2) {
+    TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
   }
 }
@@ -239,29 +240,29 @@ void Simulation::AmorphousTurn() {
 void Simulation::SearchPartners() {
   const PartnerSearch search{random, thermal, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
-  collisionFound = crystal.FindPartners(engine.Candidates, atom, partnerB2, search, nearAtoms);
-  moving.Begin() = atom;
+  ion_.collisionFound = crystal.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+  ion_.moving.Begin() = ion_.atom;
 }
 
 void Simulation::CollideOrFly() {
   const EDT* density = &crystal.Density3D;
-  if (collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
-    if (engine.Collide(results, moving, scattering, density, layer) != -1) {
+  if (ion_.collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
+    if (engine.Collide(results, ion_.moving, scattering, density, layer) != -1) {
       ++counters_.stepCounts.collisions;
       return;
     }
   }
-  engine.IncrementPosition(results, moving, model.geometry.FrontSurface, model.geometry.BackSurface, density);
+  engine.IncrementPosition(results, ion_.moving, model.geometry.FrontSurface, model.geometry.BackSurface, density);
   ++counters_.stepCounts.flights;
 }
 
 void Simulation::LimitSteps(const Atom& atStart, const Atom* headAtStart) {
-  if (moving.Empty() || &moving.Begin() != headAtStart) return;
+  if (ion_.moving.Empty() || &ion_.moving.Begin() != headAtStart) return;
   if (atStart.Collisions <= params().MaxIterationsPerImplant && atStart.FlightSteps <= secondIterationLimit_) return;
-  Atom& head = moving.Begin();
+  Atom& head = ion_.moving.Begin();
   head.State = atStart.State == PROJECTILE ? ION_NOT_FOLLOWED : NOT_FOLLOWED;
   results.Add(head);
-  moving.RemoveAt(1);
+  ion_.moving.RemoveAt(1);
 }
 
 }  // namespace morvex

@@ -86,9 +86,9 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     counters_.totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
     const double distance = params().REType != 0 ? r.Path : depth;
-    currentSpecies = r.Element;
-    tallies.hist[currentSpecies].Add(depth, r.Weight, distance);
-    tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
+    const int species = r.Element;
+    tallies.hist[species].Add(depth, r.Weight, distance);
+    tallies.maps[species].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
@@ -103,7 +103,6 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
 void Simulation::WritePeriodicOutput(unsigned int b) {
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
-    currentSpecies = s;
     Hist& h = tallies.hist[s];
     h.Build();
     if (rareEvent != 0) h.UpdateSplitDepths();
@@ -160,7 +159,6 @@ void Simulation::EndSimulation(int n) {
   std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
   for (int i = 0; i < projectileCount; ++i) {
     const int s = projectiles[i];
-    currentSpecies = s;
     Hist& h = tallies.hist[s];
     h.Build();
     if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);

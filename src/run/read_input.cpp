@@ -46,7 +46,7 @@ void Simulation::ReadInput(int argc, char** argv) {
   in.ReadParameters();
 
   if (model.species.NumberOfElements() == 0) {
-    currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
+    ion_.currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
     model.species.Add(Species("Si", 28.086, 14, 519.0));
   }
   if (model.species.NumberOfElements() > kMaxSpecies) {

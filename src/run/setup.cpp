@@ -32,7 +32,7 @@ void Simulation::Setup(const SetupRole& role) {
   BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);
   engine.Frame = model.frame;
   outputFolder = OutputFolder(outputDirectory);
-  launchPoint = parameters_.POS;
+  ion_.launchPoint = parameters_.POS;
   pause = parameters_.PAUSE;
   if (role.buildTables) scattering.LoadTables();
   model.geometry = SearchLengths(parameters_.interactionRadius, parameters_.ghiLimit, parameters_.simultaneousDistance);
@@ -52,7 +52,7 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   while (projectileCount < 10 && projectiles[projectileCount] != 0) ++projectileCount;
   for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
   doseSplitting = entry.DoseSplitting;
-  currentSpecies = entry.implantedAtom;
+  ion_.currentSpecies = entry.implantedAtom;
   energy = entry.energy;
   millerDirection = entry.Miller;
   beamDirection = entry.direction;
@@ -88,7 +88,7 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   counters_.rotationCount = 0;
   counters_.totalIterations = 0;
   counters_.totalRecords = 0;
-  collisionFound = 0;
+  ion_.collisionFound = 0;
   counters_.totalPath = 0.0;
   engine.PartnerTotal = 0;
   windowA = params().WinA;

@@ -26,7 +26,7 @@ void Simulation::SetDefaults() {
   parameters_.SD2 = 0.25;
   parameters_.WinA = 5.431;
   parameters_.WinB = 5.431;
-  partnerB2 = 1e10;
+  ion_.partnerB2 = 1e10;
   parameters_.MaxDepth = 1e10;
   parameters_.pE = 0.0;
   parameters_.pX = 0.0;
@@ -55,7 +55,7 @@ void Simulation::SetDefaults() {
   parameters_.Verbose = 0;
   parameters_.LevelOfSimulation = 1;
   parameters_.Therm = 1;
-  collisionFound = 0;
+  ion_.collisionFound = 0;
   parameters_.REShow = 0;
   parameters_.REThreshold = 100;
   parameters_.REInterval = 100;
@@ -63,7 +63,7 @@ void Simulation::SetDefaults() {
   parameters_.PearsonIV = 0;
   parameters_.ShowHisto1D = 0;
   parameters_.ShowDamage = 0;
-  rotated = 0;
+  ion_.rotated = 0;
   parameters_.EnergySpread = 0;
   parameters_.FullDoseOutput = 1;
   parameters_.ASCII = 0;

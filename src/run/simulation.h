@@ -74,7 +74,7 @@ class Simulation {
   // Steps of one ion (the batch loop).
   void LaunchIon();
   double DrawIonEnergy();
-  void LaunchProjectiles(const Vector& cellPosition, double ionEnergy);
+  void LaunchProjectiles(const Vector& cellPosition, const Vector& ionDirection, double ionEnergy);
   void SplitRareEvents();
   void DamageTurn();
   bool AbandonTooDeep();
@@ -154,47 +154,64 @@ class Simulation {
   };
   const RunCounters& counters() const { return counters_; }
 
+  // The ion being followed, written by the steps of the batch loop: the atom
+  // of the current step, the atoms still moving, and what the last partner
+  // search found. Partner search and crystal turns carry over between ions.
+  struct IonState {
+    // Where the ion starts, angstrom: POS (Setup), or drawn in the window
+    // at each launch when Randomize is on.
+    Vector launchPoint;
+    Atom atom;               // the head of the moving list, as the step changes it
+    int currentSpecies = 0;  // the species of that atom
+    // Atoms of the ion still moving, the next one to step first.
+    List<Atom> moving;
+    // The displaced lattice atoms within 3 angstrom of the atom (absolute
+    // positions), from the last partner search; the physics reads them.
+    List<Vector> nearAtoms;
+    double partnerB2 = 0;    // square angstrom, smallest squared impact parameter of the last search
+    int collisionFound = 0;  // partners the last search found
+    int rotated = 0;         // a damage turn has turned the crystal
+  };
+  const IonState& ion() const { return ion_; }
+
   // State, in declaration order.
   double tilt = 0;        // degree
   double twist = 0;       // degree
   double divergence = 0;  // degree
   double energy = 0;      // eV
   double dose = 0;        // ions per square centimetre
-  double partnerB2 = 0;   // square angstrom
   double temperature = 0; // K
   double pE = 0;  // the input's pE, or 0 in a simulation without zones
-  Vector launchPoint;  // where the next ion starts, angstrom: POS, or drawn in the window
   int pause = 0;       // PAUSE, then what the user answers at the end of a simulation
   double effectiveWeight = 0;     // real ions per simulated ion
   double windowA = 0;             // angstrom
   double windowB = 0;             // angstrom
   double doseDistribution[10] = {};
-  Vector ionDirection;
   Vector beamDirection;
   int projectileCount = 0;
   double projectileMass = 0;  // amu
   int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
-  int currentSpecies = 0;
-  int collisionFound = 0;
   int rareEvent = 0;
-  int rotated = 0;
   int doseSplitting = 0;
   unsigned int numberOfImplants = 0;
   RanmarState random;
   Scattering scattering;
   Target engine;
   Crystal crystal;
-  Atom atom;
   LayerRecord layer;
   List<Atom> results;
-  List<Atom> moving;
-  List<Vector> nearAtoms;
+
+ private:
+  // Before the physics, which holds its near atoms.
+  IonState ion_;
+
+ public:
   // The stopping of the current layer, the thermal amplitudes at this
   // simulation's temperature, and the physics of a step, which reads the first
   // and the near atoms.
   LayerStopping stopping;
   ThermalTable thermal;
-  TablePhysics physics{model.friction, stopping, nearAtoms};
+  TablePhysics physics{model.friction, stopping, ion_.nearAtoms};
   std::ofstream output;
   OutputFolder outputFolder;
   Plots plots;
