@@ -58,15 +58,15 @@ void Simulation::LaunchIon() {
   results.Clear();
   engine.PreviousPartners.Clear();
 
-  Vector ionDirection = beamDirection.Normalized();
-  DivergeDirection(random, ionDirection, params().DivType, divergence);
+  Vector ionDirection = launch_.beamDirection.Normalized();
+  DivergeDirection(random, ionDirection, params().DivType, launch_.divergence);
 
   if (params().Randomize != 0) {
     const double u1 = Uniform(random);
     const double u2 = Uniform(random);
     // A random point of the window on the surface plane, one unit back along the ion.
     const CrystalFrame& f = model.frame;
-    ion_.launchPoint = u1 * windowB * f.Y + u2 * windowA * f.Z - ionDirection;
+    ion_.launchPoint = u1 * launch_.windowB * f.Y + u2 * launch_.windowA * f.Z - ionDirection;
   }
 
   // The entry point folded into the cell around the crystal origin.
@@ -76,7 +76,8 @@ void Simulation::LaunchIon() {
     const int n = static_cast<int>(r / (edge / 2.0));
     return r - n * edge;
   };
-  const Vector cellPosition(fold(ion_.launchPoint.x, e.x), fold(ion_.launchPoint.y, e.y), fold(ion_.launchPoint.z, e.z));
+  const Vector& p = ion_.launchPoint;
+  const Vector cellPosition(fold(p.x, e.x), fold(p.y, e.y), fold(p.z, e.z));
 
   LaunchProjectiles(cellPosition, ionDirection, DrawIonEnergy());
 
@@ -89,10 +90,10 @@ void Simulation::LaunchIon() {
 double Simulation::DrawIonEnergy() {
   // A percentage of the energy replaces the given spread.
   const double sigma =
-      params().EnergyPercentage != 0.0 ? params().EnergyPercentage * energy * 0.01 : params().EnergySigma;
+      params().EnergyPercentage != 0.0 ? params().EnergyPercentage * launch_.energy * 0.01 : params().EnergySigma;
   switch (params().EnergySpread) {
     case 1:  // flat over one sigma
-      return (Uniform(random) - 0.5) * sigma + energy;
+      return (Uniform(random) - 0.5) * sigma + launch_.energy;
     case 2: {  // Gaussian, polar method
       double a, b, s;
       do {
@@ -102,23 +103,23 @@ double Simulation::DrawIonEnergy() {
         b = 2.0 * u2 - 1.0;
         s = b * b + a * a;
       } while (s >= 1.0 || s == 0.0);
-      return std::sqrt(-2.0 * std::log(s) / s) * sigma * a + energy;
+      return std::sqrt(-2.0 * std::log(s) / s) * sigma * a + launch_.energy;
     }
     default:
-      return energy;
+      return launch_.energy;
   }
 }
 
 void Simulation::LaunchProjectiles(const Vector& cellPosition, const Vector& ionDirection, double ionEnergy) {
-  projectileMass = 0.0;
-  projectileCount = 0;
-  for (int i = 0; i < 10 && projectiles[i] != 0; ++i) {
-    projectileMass += model.species.Goto(projectiles[i]).W;
-    ++projectileCount;
+  double projectileMass = 0.0;  // amu
+  int count = 0;
+  for (int i = 0; i < 10 && launch_.projectiles[i] != 0; ++i) {
+    projectileMass += model.species.Goto(launch_.projectiles[i]).W;
+    ++count;
   }
   // A molecular ion shares its energy by mass; the last species moves first.
-  for (int i = 0; i < projectileCount; ++i) {
-    const int species = projectiles[i];
+  for (int i = 0; i < count; ++i) {
+    const int species = launch_.projectiles[i];
     Atom a;
     a.Element = a.Element1 = static_cast<uint8_t>(species);
     a.Site = 0;
@@ -133,7 +134,7 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, const Vector& ion
     a.State = PROJECTILE;
     a.InelasticLoss = 0.0;
     a.SplitIndex = a.SplitReturn = 0;
-    a.Weight = effectiveWeight;
+    a.Weight = launch_.effectiveWeight;
     a.Collisions = a.FlightSteps = 0;
     a.Path = 0.0;
     a.StartTime = a.Time = 0.0;
@@ -161,7 +162,7 @@ void Simulation::SplitRareEvents() {
   Hist& h = tallies.hist[ion_.currentSpecies];
   // Energy-triggered split: an ion slowed down early is copied, at most
   // `zones` times, while it is shallower than its share of the range.
-  if (pE * energy > atom.Energy && h.zones > 0) {
+  if (launch_.pE * launch_.energy > atom.Energy && h.zones > 0) {
     const double z = DepthOf(model.frame, atom.Abs);
     const int k = atom.SplitReturn / h.zones + 1;
     if (h.minDepth + (h.maxDepth - h.minDepth) * params().pX * k > z && atom.SplitReturn > -h.zones) {
@@ -227,7 +228,7 @@ void Simulation::EnterLayer(int index) {
   engine.SetCell(crystal.CellEdges);
   // The stopping tables of a layer are made and named with its RS0.
   stopping.layer = index;
-  stopping.rs0 = rs0Values[index];
+  stopping.rs0 = launch_.rs0Values[index];
 }
 
 void Simulation::AmorphousTurn() {

@@ -47,7 +47,7 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   // the batches of the other workers are when the simulation is complete.
   const unsigned int first = counters_.batchNumber;
   const unsigned int last =
-      count > 1 ? std::max(first, std::min(first + count - 1, numberOfImplants)) : first;
+      count > 1 ? std::max(first, std::min(first + count - 1, launch_.numberOfImplants)) : first;
   for (unsigned int b = first; b <= last; ++b) {
     const List<Atom>& ion = ions[b - first];
     counters_.totalRecords += ion.NumberOfElements();
@@ -92,7 +92,7 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
-  const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
+  const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / launch_.effectiveWeight : 0.0;
   tallies.cascadeArea = ((b - 1) * tallies.cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
   // A batch that went nowhere says nothing of the cross-section.
   if (damage.path != 0.0) {
@@ -101,16 +101,16 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (rareEvent != 0) h.UpdateSplitDepths();
+    if (launch_.rareEvent != 0) h.UpdateSplitDepths();
     if (params().REShow) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, numberOfImplants);
+    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
     h.SaveHistoR(outputFolder, s, params().HSTFile);
     if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
   }
@@ -128,7 +128,7 @@ void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool 
   plot.name = name;
   plot.gpInit = params().GPInit;
   plot.gpPlot = params().GPPlot;
-  plot.species.assign(projectiles, projectiles + projectileCount);
+  plot.species.assign(launch_.projectiles, launch_.projectiles + launch_.projectileCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
 }
@@ -145,7 +145,7 @@ void Simulation::WriteCascadeStatistics() {
             << "Mean Distance     = " << meanDistance << " (A)\n"
             << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
             << "NSimMean          = " << nSimMean << " at/col\n"
-            << "NColMean          = " << T / numberOfImplants << " col/cascade\n"
+            << "NColMean          = " << T / launch_.numberOfImplants << " col/cascade\n"
             << "RotationMean      = " << counters_.rotationCount / T << " rot/total_iterations\n"
             << "\n"
             << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
@@ -157,8 +157,8 @@ void Simulation::EndSimulation(int n) {
   tallies.damage.Save(outputFolder);
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     Hist& h = tallies.hist[s];
     h.Build();
     if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
@@ -166,12 +166,12 @@ void Simulation::EndSimulation(int n) {
       h.SaveSplitDepths(outputFolder, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, numberOfImplants, numberOfImplants);
+    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, launch_.numberOfImplants, launch_.numberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder, s, name);
     if (params().Verbose) h.ShowIons(std::cout, s);
-    tallies.maps[s].Save(outputFolder, s, dose, params().WinA * params().WinB, params().ASCII);
-    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
+    tallies.maps[s].Save(outputFolder, s, launch_.dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, launch_.dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
@@ -183,7 +183,7 @@ void Simulation::EndSimulation(int n) {
   std::printf("\nSigma_0 = %g cm^2\n\n", tallies.sigma0);
   std::fflush(stdout);
   if (std::FILE* f = std::fopen("CrossSectionMartin_vs_Energy", "a+")) {
-    std::fprintf(f, "%g %g\n", energy, tallies.sigma0);
+    std::fprintf(f, "%g %g\n", launch_.energy, tallies.sigma0);
     std::fclose(f);
   }
   WriteSummary(n);
@@ -194,10 +194,12 @@ void Simulation::WriteSummary(int n) {
   summary.number = n;
   // The implanted atom is always the first species.
   // Fewer ions than asked for when a signal ended the simulation early.
-  const unsigned int merged = std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, numberOfImplants);
-  summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, merged};
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
+  const unsigned int merged =
+      std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, launch_.numberOfImplants);
+  summary.implant = {model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist,
+                     launch_.dose, merged};
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
     if (!outputFolder.Rewrite(csv, ProfileCsv(h))) {
@@ -228,7 +230,8 @@ bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector
   FinalPlot plot;
   plot.folder = outputFolder.Path();
   plot.image = image;
-  plot.title = TitleOf({model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose});
+  plot.title =
+      TitleOf({model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
   plot.curves = curves;
   for (const LayerRecord& layer : model.layers) {
     if (layer.XMin > 0.0) plot.interfacesNm.push_back(layer.XMin * 0.1);

@@ -69,10 +69,10 @@ int Simulation::PlotOnly() {
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n++);
     std::vector<FinalPlot::Curve> curves;
-    for (int i = 0; i < projectileCount; ++i) {
+    for (int i = 0; i < launch_.projectileCount; ++i) {
       char file[340];
-      std::snprintf(file, sizeof(file), ".%s_%02d", name, projectiles[i]);
-      curves.push_back({file, model.species.Goto(projectiles[i]).SymbolText(), true});
+      std::snprintf(file, sizeof(file), ".%s_%02d", name, launch_.projectiles[i]);
+      curves.push_back({file, model.species.Goto(launch_.projectiles[i]).SymbolText(), true});
     }
     if (!DrawProfilesPicture(std::string(name) + ".png", curves)) status = kCannotWriteStatus;
   }

@@ -86,8 +86,8 @@ void Simulation::ReadInput(int argc, char** argv) {
     }
   }
 
-  temperature = implant.temperature;
-  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? temperature : -1.0, thermal);
+  launch_.temperature = implant.temperature;
+  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal);
 
   SplitDoses(simulations);
   if (simulations.NumberOfElements() == 0) {

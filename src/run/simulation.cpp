@@ -40,11 +40,10 @@ void Simulation::SetDefaults() {
   parameters_.CutOffEnergy = 0.15;
   parameters_.DisplacementEnergy = 15.0;
   parameters_.ImplantationArea = 100.0;
-  effectiveWeight = 1.0;
+  launch_.effectiveWeight = 1.0;
   parameters_.DoseRate = 1e11;
   tallies.cascadeArea = 0.0;
   counters_.largestLateral = 0.0;
-  for (double& d : doseDistribution) d = 0.0;
   parameters_.POS = NullVector;
   parameters_.ABC = Vector(1.0, 0.0, 0.0);
   parameters_.FLAT = NullVector;
@@ -77,7 +76,7 @@ void Simulation::SetDefaults() {
   std::strcpy(parameters_.Ionization, "ZBL ");
   std::strcpy(parameters_.HSTFile, "Histo1D. ");
   std::strcpy(parameters_.PreviousDamageFile, "");
-  numberOfImplants = 10;
+  launch_.numberOfImplants = 10;
   parameters_.MaxIterationsPerImplant = 100000;
   secondIterationLimit_ = 50;
   tallies.sigma0 = 0.0;
@@ -85,7 +84,7 @@ void Simulation::SetDefaults() {
   parameters_.PAUSE = 0;
 
   model.potentials = SpecificPotentials();
-  for (int& p : projectiles) p = 0;
+  for (int& p : launch_.projectiles) p = 0;
   stopping.rs0 = 1.8;
   model.stopping.SetModels(ElectronicModels());
   tallies.damage.cteA = 0.0;

@@ -130,11 +130,35 @@ class Simulation {
   // The simulations of the input, in order.
   List<ImplantRecord> simulations;
   char outputDirectory[300] = {};
-  int projectiles[10] = {};  // species indices of the current implant, 0 ends
-  double rs0Values[kMaxLayers] = {};  // bohr, per layer, of the current implant
 
   // The keyword values, read-only once the run is set up.
   const Parameters& params() const { return parameters_; }
+
+  // The implant of the current simulation, as the batch loop launches it and
+  // the merge and the end of the simulation weigh and name it. LoadImplant
+  // takes it from the simulation's record (plot-only mode too), and
+  // BeginSimulation adds the beam, the window, pE and the weight; ReadInput
+  // gives the temperature the set-up uses.
+  struct ImplantLaunch {
+    int projectiles[10] = {};  // species indices of the atoms of the ion, 0 ends
+    int projectileCount = 0;
+    double energy = 0;          // eV
+    double tilt = 0;            // degree
+    double twist = 0;           // degree
+    double divergence = 0;      // degree
+    int millerDirection = 0;    // the beam is the DIR of the implant, not a tilt and twist
+    Vector beamDirection;       // crystal frame
+    double windowA = 0;         // angstrom, along Z of the entry window
+    double windowB = 0;         // angstrom, along Y
+    double dose = 0;            // ions per square centimetre
+    unsigned int numberOfImplants = 0;
+    double effectiveWeight = 0;  // real ions per simulated ion
+    double temperature = 0;      // K
+    int rareEvent = 0;           // decades of rare-event splitting
+    double pE = 0;               // the input's pE, or 0 in a simulation without zones
+    double rs0Values[kMaxLayers] = {};  // bohr, per layer
+  };
+  const ImplantLaunch& launch() const { return launch_; }
 
   // The counts and sums of a simulation. The merge adds each ion's records
   // (the master's), the ion steps count their turns and steps (a worker's);
@@ -175,25 +199,7 @@ class Simulation {
   const IonState& ion() const { return ion_; }
 
   // State, in declaration order.
-  double tilt = 0;        // degree
-  double twist = 0;       // degree
-  double divergence = 0;  // degree
-  double energy = 0;      // eV
-  double dose = 0;        // ions per square centimetre
-  double temperature = 0; // K
-  double pE = 0;  // the input's pE, or 0 in a simulation without zones
   int pause = 0;       // PAUSE, then what the user answers at the end of a simulation
-  double effectiveWeight = 0;     // real ions per simulated ion
-  double windowA = 0;             // angstrom
-  double windowB = 0;             // angstrom
-  double doseDistribution[10] = {};
-  Vector beamDirection;
-  int projectileCount = 0;
-  double projectileMass = 0;  // amu
-  int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
-  int rareEvent = 0;
-  int doseSplitting = 0;
-  unsigned int numberOfImplants = 0;
   RanmarState random;
   Scattering scattering;
   Target engine;
@@ -223,6 +229,7 @@ class Simulation {
  private:
   friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);
   Parameters parameters_;
+  ImplantLaunch launch_;
   RunCounters counters_;
   // Free-flight steps after which an atom is abandoned (LimitSteps).
   int secondIterationLimit_ = 0;

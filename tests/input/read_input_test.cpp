@@ -35,7 +35,7 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(sim->model.species.Goto(2).TDebye, 519.0);
   EXPECT_EQ(sim->ion().currentSpecies, 1);
   EXPECT_EQ(sim->params().FLAT, Vector(0, 1, 0));
-  EXPECT_EQ(sim->temperature, 300.0);
+  EXPECT_EQ(sim->launch().temperature, 300.0);
   EXPECT_STREQ(sim->params().HSTFile, "Histo1D.");
   EXPECT_EQ(sim->tallies.damage.cteA, 1.0);
   // Annealing constants not given are left to the implanted species.

@@ -63,7 +63,7 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   double done, real;
   header >> hash >> done >> real;
   EXPECT_EQ(done, 300);
-  EXPECT_NEAR(real, 300 * sim->effectiveWeight, 1e-9);
+  EXPECT_NEAR(real, 300 * sim->launch().effectiveWeight, 1e-9);
   EXPECT_TRUE(std::filesystem::exists(out.FilePath(".D_P01_01")));
 }
 
@@ -98,7 +98,7 @@ TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
   std::string hash;
   double done = 0, real = 0;
   header >> hash >> done >> real;
-  EXPECT_NEAR(real, 200 * sim->effectiveWeight, 1e-5 * real);  // six printed digits
+  EXPECT_NEAR(real, 200 * sim->launch().effectiveWeight, 1e-5 * real);  // six printed digits
 }
 
 }  // namespace
