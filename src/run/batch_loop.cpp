@@ -37,7 +37,7 @@ void Simulation::RunBatch() {
     if (ion_.atom.State != PROJECTILE && params().LevelOfSimulation == 1) {
       // Recoils are not followed: the ion is done once no projectile is left.
       ion_.moving.Clear();
-      crystal.ResetOrientation();
+      crystal_.ResetOrientation();
       return;
     }
     const Atom atStart = ion_.atom;
@@ -70,7 +70,7 @@ void Simulation::LaunchIon() {
   }
 
   // The entry point folded into the cell around the crystal origin.
-  const Vector& e = crystal.CellEdges;
+  const Vector& e = crystal_.CellEdges;
   auto fold = [](double p, double edge) {
     const double r = std::fmod(p, edge);
     const int n = static_cast<int>(r / (edge / 2.0));
@@ -82,7 +82,7 @@ void Simulation::LaunchIon() {
   LaunchProjectiles(cellPosition, ionDirection, DrawIonEnergy());
 
   // A damage turn of the last ion ends with it; a grain gets its orientation.
-  if (ion_.rotated) crystal.ResetOrientation();
+  if (ion_.rotated) crystal_.ResetOrientation();
   ion_.rotated = 0;
   if (layer.kind == POLYCRYSTALLINE) TurnCrystalAtRandom(true);
 }
@@ -147,14 +147,14 @@ void Simulation::LaunchProjectiles(const Vector& cellPosition, const Vector& ion
 void Simulation::TurnCrystalAtRandom(bool nearestBecomesCurrent) {
   CrystalFrame R;
   RandomRotation(random, R);
-  if (nearestBecomesCurrent) crystal.Current = crystal.NearestSite(ion_.atom.Position);
-  ion_.atom.Position -= crystal.Current.Position;
+  if (nearestBecomesCurrent) crystal_.Current = crystal_.NearestSite(ion_.atom.Position);
+  ion_.atom.Position -= crystal_.Current.Position;
   ion_.moving.Begin() = ion_.atom;
   // The atom turned around stands at the origin with its own surroundings.
-  crystal.CentreOn(crystal.Current.Site);
+  crystal_.CentreOn(crystal_.Current.Site);
   double M[9];
   AsMatrix(R, M);
-  crystal.Orient(M);
+  crystal_.Orient(M);
 }
 
 void Simulation::SplitRareEvents() {
@@ -191,12 +191,12 @@ void Simulation::DamageTurn() {
   // draw finds none. Resetting it after every step made a fully damaged bin
   // stop ions a fifth shorter than amorphous silicon.
   const bool amorphousHere = f && *f > u;
-  if (amorphousHere && ion_.partnerB2 < crystal.MeanAtomicRadius2) {
+  if (amorphousHere && ion_.partnerB2 < crystal_.MeanAtomicRadius2) {
     TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
     ion_.rotated = 1;
   } else if (!amorphousHere && ion_.rotated) {
-    crystal.ResetOrientation();
+    crystal_.ResetOrientation();
     ion_.rotated = 0;
   }
 }
@@ -224,29 +224,29 @@ void Simulation::FollowLayer() {
 
 void Simulation::EnterLayer(int index) {
   layer = model.layers.Goto(index + 1);
-  crystal = model.crystals.Goto(index + 1);
-  engine.SetCell(crystal.CellEdges);
+  crystal_ = model.crystals.Goto(index + 1);
+  engine.SetCell(crystal_.CellEdges);
   // The stopping tables of a layer are made and named with its RS0.
-  stopping.layer = index;
-  stopping.rs0 = launch_.rs0Values[index];
+  stopping_.layer = index;
+  stopping_.rs0 = launch_.rs0Values[index];
 }
 
 void Simulation::AmorphousTurn() {
-  if (layer.kind == AMORPHOUS && ion_.partnerB2 < crystal.MeanAtomicRadius2) {
+  if (layer.kind == AMORPHOUS && ion_.partnerB2 < crystal_.MeanAtomicRadius2) {
     TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
   }
 }
 
 void Simulation::SearchPartners() {
-  const PartnerSearch search{random, thermal, model.frame, model.geometry.FrontSurface,
+  const PartnerSearch search{random, thermal_, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
-  ion_.collisionFound = crystal.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+  ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
   ion_.moving.Begin() = ion_.atom;
 }
 
 void Simulation::CollideOrFly() {
-  const EDT* density = &crystal.Density3D;
+  const EDT* density = &crystal_.Density3D;
   if (ion_.collisionFound != 0 && engine.Candidates.Begin().Element != 0) {
     if (engine.Collide(results, ion_.moving, scattering, density, layer) != -1) {
       ++counters_.stepCounts.collisions;

@@ -55,7 +55,7 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
     if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
     ++counters_.batchNumber;
   }
-  tallies.damage.ReportBatch(outputFolder);
+  tallies.damage.ReportBatch(outputFolder_);
   return counters_.batchNumber;
 }
 
@@ -89,7 +89,7 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     const int species = r.Element;
     tallies.hist[species].Add(depth, r.Weight, distance);
     tallies.maps[species].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
-    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
+    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation_);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
   const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / launch_.effectiveWeight : 0.0;
@@ -107,17 +107,17 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     h.Build();
     if (launch_.rareEvent != 0) h.UpdateSplitDepths();
     if (params().REShow) {
-      h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
+      h.SaveSplitDepths(outputFolder_, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
-    h.SaveHistoR(outputFolder, s, params().HSTFile);
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    h.SaveHisto(outputFolder_, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
+    h.SaveHistoR(outputFolder_, s, params().HSTFile);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
   }
   if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
     // of the end of the last simulation.
-    tallies.damage.Save(outputFolder);
+    tallies.damage.Save(outputFolder_);
     ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
   if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
@@ -139,7 +139,7 @@ void Simulation::WriteCascadeStatistics() {
   const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
   const double effectiveDensity = 1e24 * nSimMean / (kPi * model.geometry.interactionRadius * model.geometry.interactionRadius * meanDistance);
   // From now on the numbers are general with 4 significant digits.
-  ionLineNotation = IonLineNotation::GENERAL4;
+  ionLineNotation_ = IonLineNotation::GENERAL4;
   std::cout.unsetf(std::ios::floatfield);
   std::cout << "\n"
             << "Mean Distance     = " << meanDistance << " (A)\n"
@@ -154,29 +154,29 @@ void Simulation::WriteCascadeStatistics() {
 
 void Simulation::EndSimulation(int n) {
   if (params().Verbose) WriteCascadeStatistics();
-  tallies.damage.Save(outputFolder);
+  tallies.damage.Save(outputFolder_);
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
   for (int i = 0; i < launch_.projectileCount; ++i) {
     const int s = launch_.projectiles[i];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
     if (params().REShow) {
-      h.SaveSplitDepths(outputFolder, s, static_cast<int>(counters_.batchNumber));
+      h.SaveSplitDepths(outputFolder_, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, launch_.numberOfImplants, launch_.numberOfImplants);
+    h.SaveHisto(outputFolder_, s, name, params().FullDoseOutput, launch_.numberOfImplants, launch_.numberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
-    h.SaveHistoR(outputFolder, s, name);
+    h.SaveHistoR(outputFolder_, s, name);
     if (params().Verbose) h.ShowIons(std::cout, s);
-    tallies.maps[s].Save(outputFolder, s, launch_.dose, params().WinA * params().WinB, params().ASCII);
-    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, launch_.dose);
+    tallies.maps[s].Save(outputFolder_, s, launch_.dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder_, s, launch_.dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
-  if (pause != 0) {
-    if (!(std::cin >> pause)) pause = 0;  // no more input: no more pauses
+  if (pause_ != 0) {
+    if (!(std::cin >> pause_)) pause_ = 0;  // no more input: no more pauses
   }
   std::cout.flush();
   std::printf(" Next parameter is valid only if RareEvent is deactivated\n");
@@ -202,17 +202,17 @@ void Simulation::WriteSummary(int n) {
     const int s = launch_.projectiles[i];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
-    if (!outputFolder.Rewrite(csv, ProfileCsv(h))) {
-      Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(csv), errno));
+    if (!outputFolder_.Rewrite(csv, ProfileCsv(h))) {
+      Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(csv), errno));
     }
     summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
                                SummarizeProfile(h, {.backSurface = model.geometry.BackSurface})});
   }
-  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart).count();
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart_).count();
   std::cout << SummaryText(summary) << "\n" << std::flush;
   runSummary.simulations.push_back(summary);
-  if (!outputFolder.Rewrite(kSummaryFile, SummaryJson(runSummary))) {
-    Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(kSummaryFile), errno));
+  if (!outputFolder_.Rewrite(kSummaryFile, SummaryJson(runSummary))) {
+    Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(kSummaryFile), errno));
   }
   if (plots.environment.available) {
     char name[300];
@@ -228,7 +228,7 @@ void Simulation::WriteSummary(int n) {
 
 bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves) {
   FinalPlot plot;
-  plot.folder = outputFolder.Path();
+  plot.folder = outputFolder_.Path();
   plot.image = image;
   plot.title =
       TitleOf({model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});

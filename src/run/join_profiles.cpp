@@ -56,7 +56,7 @@ void Simulation::DrawJoinedPictures(std::time_t runStart) {
       std::snprintf(file, sizeof(file), "%s_%02d", name, launch_.projectiles[i]);
       // Only a profile this run joined: an implant it could not join has none.
       struct stat st {};
-      if (stat(outputFolder.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
+      if (stat(outputFolder_.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
       const std::string symbol = model.species.Goto(launch_.projectiles[i]).SymbolText();
       curves.push_back({file, symbol + " (joined)", false});
     }

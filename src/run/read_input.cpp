@@ -87,7 +87,7 @@ void Simulation::ReadInput(int argc, char** argv) {
   }
 
   launch_.temperature = implant.temperature;
-  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal);
+  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal_);
 
   SplitDoses(simulations);
   if (simulations.NumberOfElements() == 0) {

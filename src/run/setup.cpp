@@ -31,15 +31,15 @@ void Simulation::Setup(const SetupRole& role) {
   if (flat == NullVector) flat = parameters_.ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);
   engine.Frame = model.frame;
-  outputFolder = OutputFolder(outputDirectory);
+  outputFolder_ = OutputFolder(outputDirectory);
   ion_.launchPoint = parameters_.POS;
-  pause = parameters_.PAUSE;
+  pause_ = parameters_.PAUSE;
   if (role.buildTables) scattering.LoadTables();
   model.geometry = SearchLengths(parameters_.interactionRadius, parameters_.ghiLimit, parameters_.simultaneousDistance);
   BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = parameters_.Verbose != 0});
   EnterLayer(0);
   const LayerGeometry& lengths = model.geometry;
-  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2,
+  engine.Init(crystal_.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2,
               launch_.temperature);
   tallies.cascadeArea = 0.0;
   tallies.sigma0 = 0.0;
@@ -63,18 +63,18 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   launch_.temperature = entry.temperature;
   launch_.rareEvent = entry.RareEvent;
   for (int i = 0; i < kMaxLayers; ++i) launch_.rs0Values[i] = entry.RS0[i];
-  stopping.rs0 = launch_.rs0Values[stopping.layer];
+  stopping_.rs0 = launch_.rs0Values[stopping_.layer];
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
-  simulationStart = std::chrono::steady_clock::now();
+  simulationStart_ = std::chrono::steady_clock::now();
   LoadImplant(entry);
   if (launch_.millerDirection == 0) launch_.beamDirection = BeamFromAngles(model.frame, launch_.tilt, launch_.twist);
   // The reference line of the lateral statistics.
   engine.BeamDir = launch_.beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
   engine.Temperature = launch_.temperature;
-  ThermalAmplitudes(model.species, params().Therm == 1 ? launch_.temperature : -1.0, thermal);
+  ThermalAmplitudes(model.species, params().Therm == 1 ? launch_.temperature : -1.0, thermal_);
 
   for (int i = 0; i < launch_.projectileCount; ++i) {
     tallies.hist[launch_.projectiles[i]].Initialize(launch_.rareEvent, params().MaxDepth, launch_.dose);
@@ -109,7 +109,7 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";
   // Fixed with 4 decimals, unless a verbose simulation has turned the numbers general.
-  if (ionLineNotation == IonLineNotation::FIXED4) {
+  if (ionLineNotation_ == IonLineNotation::FIXED4) {
     std::cout.setf(std::ios::fixed, std::ios::floatfield);
   } else {
     std::cout.unsetf(std::ios::floatfield);

@@ -11,7 +11,7 @@ volatile int gInterrupted = 0;
 
 Simulation::Simulation() {
   Seed(random, 1802, 9373);
-  stopping.tables = &model.stopping;
+  stopping_.tables = &model.stopping;
   engine.Physics = &physics;
   engine.SpeciesList = &model.species;
   engine.Damage = &tallies.damage;
@@ -85,7 +85,7 @@ void Simulation::SetDefaults() {
 
   model.potentials = SpecificPotentials();
   for (int& p : launch_.projectiles) p = 0;
-  stopping.rs0 = 1.8;
+  stopping_.rs0 = 1.8;
   model.stopping.SetModels(ElectronicModels());
   tallies.damage.cteA = 0.0;
   tallies.damage.cteB = 1.0;

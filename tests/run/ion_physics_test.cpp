@@ -183,7 +183,7 @@ TEST_F(WholeIons, EveryIonEndsInTheLayerThatHoldsItsDepth) {
       // The layer is found at the start of each step: an ion whose last step
       // crossed the boundary ends within that step of it, in the layer it left.
       if (std::fabs(z - kCapAngstrom) > kLastStepAngstrom) {
-        EXPECT_EQ(sim->stopping.layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
+        EXPECT_EQ(sim->stopping().layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
       }
       ++(z <= kCapAngstrom ? inCap : inCrystal);
     }
