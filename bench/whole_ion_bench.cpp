@@ -92,8 +92,8 @@ CaseFigures RunCase(const Implant& implant, int level, unsigned int ions) {
   RunIonsInProcess(sim, ions, [&](const List<Atom>& batch) { figures.records += batch.NumberOfElements(); });
   figures.seconds = CpuSeconds() - start;
   figures.ions = ions;
-  figures.collisionSteps = static_cast<double>(sim.stepCounts.collisions);
-  figures.flightSteps = static_cast<double>(sim.stepCounts.flights);
+  figures.collisionSteps = static_cast<double>(sim.counters().stepCounts.collisions);
+  figures.flightSteps = static_cast<double>(sim.counters().stepCounts.flights);
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   return figures;

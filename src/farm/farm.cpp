@@ -104,7 +104,7 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   const bool terminal = isatty(STDERR_FILENO) == 1;
   // The per-ion lines on the same terminal would run into the line in place.
   const bool sharedTerminal = terminal && isatty(STDOUT_FILENO) == 1;
-  ProgressMeter progress({sim.numberOfImplants, terminal, SecondsNow()});
+  ProgressMeter progress({sim.launch().numberOfImplants, terminal, SecondsNow()});
   do {
     const WholeBatch whole = ReceiveWholeBatch(transport, workers, pending);
     if (sharedTerminal) WriteProgress(progress.Clear());
@@ -121,15 +121,15 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
     MessageBuffer& reply = transport.BeginMessage();
     PackVarHst(reply, sim.tallies.damage.defects);
     const unsigned int merged = batch - 1;
-    PackIonsStillNeeded(reply, sim.params().IonsPerBatch,
-                        static_cast<int>(merged < sim.numberOfImplants ? sim.numberOfImplants - merged : 0));
+    const unsigned int implants = sim.launch().numberOfImplants;
+    PackIonsStillNeeded(reply, sim.params().IonsPerBatch, static_cast<int>(merged < implants ? implants - merged : 0));
     transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {
       workers.StopAll();
       break;
     }
-  } while (batch <= sim.numberOfImplants);
+  } while (batch <= sim.launch().numberOfImplants);
   WriteProgress(progress.Finish(batch - 1, SecondsNow()));
 }
 
@@ -219,7 +219,8 @@ bool RunBatches(Simulation& sim, Transport& transport) {
   // once than the simulation needs in all, and after each reply no more than
   // the master still needs.
   const int ionsPerBatch =
-      static_cast<int>(std::min<unsigned int>(static_cast<unsigned int>(sim.params().IonsPerBatch), sim.numberOfImplants));
+      static_cast<int>(std::min<unsigned int>(static_cast<unsigned int>(sim.params().IonsPerBatch),
+                                              sim.launch().numberOfImplants));
   int batchSize = ionsPerBatch;
   for (;;) {
     MessageBuffer& results = transport.BeginMessage();

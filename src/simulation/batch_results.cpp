@@ -45,18 +45,18 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   tallies.damage.displacedTotal = 0.0;
   // Ions beyond the number of implants are simulated but never merged, as
   // the batches of the other workers are when the simulation is complete.
-  const unsigned int first = batchNumber;
+  const unsigned int first = counters_.batchNumber;
   const unsigned int last =
-      count > 1 ? std::max(first, std::min(first + count - 1, numberOfImplants)) : first;
+      count > 1 ? std::max(first, std::min(first + count - 1, launch_.numberOfImplants)) : first;
   for (unsigned int b = first; b <= last; ++b) {
     const List<Atom>& ion = ions[b - first];
-    totalRecords += ion.NumberOfElements();
+    counters_.totalRecords += ion.NumberOfElements();
     if (!ion.Empty()) AddRecordsOfIon(ion, b, {displaced, pathOfBatch});
     if (IsOutputPoint(b) && !SupersededInBatch(b, last)) WritePeriodicOutput(b);
-    ++batchNumber;
+    ++counters_.batchNumber;
   }
-  tallies.damage.ReportBatch(outputFolder);
-  return batchNumber;
+  tallies.damage.ReportBatch(outputFolder_);
+  return counters_.batchNumber;
 }
 
 bool Simulation::IsOutputPoint(unsigned int b) const {
@@ -80,19 +80,19 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     const double duration = r.Time - r.StartTime;
     durationSum += duration;
     lateralSum += r.MeanLateral * duration;
-    if (r.MaxLateral > largestLateral) largestLateral = r.MaxLateral;
+    if (r.MaxLateral > counters_.largestLateral) counters_.largestLateral = r.MaxLateral;
     if (!IsIonRecord(r)) continue;
-    totalIterations += r.Collisions;
-    totalPath += r.Path;
+    counters_.totalIterations += r.Collisions;
+    counters_.totalPath += r.Path;
     const double depth = DepthOf(model.frame, r.Abs);
     const double distance = params().REType != 0 ? r.Path : depth;
-    currentSpecies = r.Element;
-    tallies.hist[currentSpecies].Add(depth, r.Weight, distance);
-    tallies.maps[currentSpecies].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
-    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation);
+    const int species = r.Element;
+    tallies.hist[species].Add(depth, r.Weight, distance);
+    tallies.maps[species].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
+    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation_);
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
-  const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / effectiveWeight : 0.0;
+  const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / launch_.effectiveWeight : 0.0;
   tallies.cascadeArea = ((b - 1) * tallies.cascadeArea + kPi * meanLateral * meanLateral * 1e-16) / b;
   // A batch that went nowhere says nothing of the cross-section.
   if (damage.path != 0.0) {
@@ -101,24 +101,23 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
-    currentSpecies = s;
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (rareEvent != 0) h.UpdateSplitDepths();
+    if (launch_.rareEvent != 0) h.UpdateSplitDepths();
     if (params().REShow) {
-      h.SaveSplitDepths(outputFolder, s, static_cast<int>(b));
+      h.SaveSplitDepths(outputFolder_, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, params().HSTFile, params().FullDoseOutput, b, numberOfImplants);
-    h.SaveHistoR(outputFolder, s, params().HSTFile);
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    h.SaveHisto(outputFolder_, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
+    h.SaveHistoR(outputFolder_, s, params().HSTFile);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
   }
   if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
     // of the end of the last simulation.
-    tallies.damage.Save(outputFolder);
+    tallies.damage.Save(outputFolder_);
     ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
   if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
@@ -129,25 +128,25 @@ void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool 
   plot.name = name;
   plot.gpInit = params().GPInit;
   plot.gpPlot = params().GPPlot;
-  plot.species.assign(projectiles, projectiles + projectileCount);
+  plot.species.assign(launch_.projectiles, launch_.projectiles + launch_.projectileCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
 }
 
 void Simulation::WriteCascadeStatistics() {
-  const double T = static_cast<unsigned int>(totalIterations);
-  const double meanDistance = static_cast<double>(totalPath) / T;  // angstrom
+  const double T = static_cast<unsigned int>(counters_.totalIterations);
+  const double meanDistance = static_cast<double>(counters_.totalPath) / T;  // angstrom
   const double nSimMean = static_cast<double>(engine.PartnerTotal) / T;
   const double effectiveDensity = 1e24 * nSimMean / (kPi * model.geometry.interactionRadius * model.geometry.interactionRadius * meanDistance);
   // From now on the numbers are general with 4 significant digits.
-  ionLineNotation = IonLineNotation::GENERAL4;
+  ionLineNotation_ = IonLineNotation::GENERAL4;
   std::cout.unsetf(std::ios::floatfield);
   std::cout << "\n"
             << "Mean Distance     = " << meanDistance << " (A)\n"
             << "Effective density = " << effectiveDensity << " at/cm^3 (aprox.)\n"
             << "NSimMean          = " << nSimMean << " at/col\n"
-            << "NColMean          = " << T / numberOfImplants << " col/cascade\n"
-            << "RotationMean      = " << rotationCount / T << " rot/total_iterations\n"
+            << "NColMean          = " << T / launch_.numberOfImplants << " col/cascade\n"
+            << "RotationMean      = " << counters_.rotationCount / T << " rot/total_iterations\n"
             << "\n"
             << "Simultaneous col. = " << engine.RepeatedPartners << " vs " << T << " total collisions ("
             << engine.RepeatedPartners / T * 100 << " %)\n";
@@ -155,37 +154,36 @@ void Simulation::WriteCascadeStatistics() {
 
 void Simulation::EndSimulation(int n) {
   if (params().Verbose) WriteCascadeStatistics();
-  tallies.damage.Save(outputFolder);
+  tallies.damage.Save(outputFolder_);
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
-    currentSpecies = s;
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder, s);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
     if (params().REShow) {
-      h.SaveSplitDepths(outputFolder, s, static_cast<int>(batchNumber));
+      h.SaveSplitDepths(outputFolder_, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder, s, name, params().FullDoseOutput, numberOfImplants, numberOfImplants);
+    h.SaveHisto(outputFolder_, s, name, params().FullDoseOutput, launch_.numberOfImplants, launch_.numberOfImplants);
     // The final profile against the distance travelled, named as the depth profile.
-    h.SaveHistoR(outputFolder, s, name);
+    h.SaveHistoR(outputFolder_, s, name);
     if (params().Verbose) h.ShowIons(std::cout, s);
-    tallies.maps[s].Save(outputFolder, s, dose, params().WinA * params().WinB, params().ASCII);
-    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder, s, dose);
+    tallies.maps[s].Save(outputFolder_, s, launch_.dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder_, s, launch_.dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
-  if (pause != 0) {
-    if (!(std::cin >> pause)) pause = 0;  // no more input: no more pauses
+  if (pause_ != 0) {
+    if (!(std::cin >> pause_)) pause_ = 0;  // no more input: no more pauses
   }
   std::cout.flush();
   std::printf(" Next parameter is valid only if RareEvent is deactivated\n");
   std::printf("\nSigma_0 = %g cm^2\n\n", tallies.sigma0);
   std::fflush(stdout);
   if (std::FILE* f = std::fopen("CrossSectionMartin_vs_Energy", "a+")) {
-    std::fprintf(f, "%g %g\n", energy, tallies.sigma0);
+    std::fprintf(f, "%g %g\n", launch_.energy, tallies.sigma0);
     std::fclose(f);
   }
   WriteSummary(n);
@@ -196,23 +194,25 @@ void Simulation::WriteSummary(int n) {
   summary.number = n;
   // The implanted atom is always the first species.
   // Fewer ions than asked for when a signal ended the simulation early.
-  const unsigned int merged = std::min(batchNumber > 0 ? batchNumber - 1 : 0, numberOfImplants);
-  summary.implant = {model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose, merged};
-  for (int i = 0; i < projectileCount; ++i) {
-    const int s = projectiles[i];
+  const unsigned int merged =
+      std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, launch_.numberOfImplants);
+  summary.implant = {model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist,
+                     launch_.dose, merged};
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const int s = launch_.projectiles[i];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
-    if (!outputFolder.Rewrite(csv, ProfileCsv(h))) {
-      Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(csv), errno));
+    if (!outputFolder_.Rewrite(csv, ProfileCsv(h))) {
+      Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(csv), errno));
     }
     summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
                                SummarizeProfile(h, {.backSurface = model.geometry.BackSurface})});
   }
-  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart).count();
+  summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart_).count();
   std::cout << SummaryText(summary) << "\n" << std::flush;
   runSummary.simulations.push_back(summary);
-  if (!outputFolder.Rewrite(kSummaryFile, SummaryJson(runSummary))) {
-    Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder.FilePath(kSummaryFile), errno));
+  if (!outputFolder_.Rewrite(kSummaryFile, SummaryJson(runSummary))) {
+    Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(kSummaryFile), errno));
   }
   if (plots.environment.available) {
     char name[300];
@@ -228,9 +228,10 @@ void Simulation::WriteSummary(int n) {
 
 bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves) {
   FinalPlot plot;
-  plot.folder = outputFolder.Path();
+  plot.folder = outputFolder_.Path();
   plot.image = image;
-  plot.title = TitleOf({model.species.Goto(1).SymbolText(), energy * 1e-3, tilt, twist, dose});
+  plot.title =
+      TitleOf({model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
   plot.curves = curves;
   for (const LayerRecord& layer : model.layers) {
     if (layer.XMin > 0.0) plot.interfacesNm.push_back(layer.XMin * 0.1);

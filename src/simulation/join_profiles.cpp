@@ -47,17 +47,18 @@ void Simulation::DrawJoinedPictures(std::time_t runStart) {
     parts.clear();
     if (!split) continue;
     LoadImplant(entry);
-    dose = totalDose;
+    launch_.dose = totalDose;
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, implant);
     std::vector<FinalPlot::Curve> curves;
-    for (int i = 0; i < projectileCount; ++i) {
+    for (int i = 0; i < launch_.projectileCount; ++i) {
       char file[340];
-      std::snprintf(file, sizeof(file), "%s_%02d", name, projectiles[i]);
+      std::snprintf(file, sizeof(file), "%s_%02d", name, launch_.projectiles[i]);
       // Only a profile this run joined: an implant it could not join has none.
       struct stat st {};
-      if (stat(outputFolder.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
-      curves.push_back({file, std::string(model.species.Goto(projectiles[i]).SymbolText()) + " (joined)", false});
+      if (stat(outputFolder_.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
+      const std::string symbol = model.species.Goto(launch_.projectiles[i]).SymbolText();
+      curves.push_back({file, symbol + " (joined)", false});
     }
     if (!curves.empty()) DrawProfilesPicture(std::string(name) + "_joined.png", curves);
   }

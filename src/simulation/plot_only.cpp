@@ -13,7 +13,7 @@
 namespace morvex {
 
 int Simulation::PlotOnly() {
-  outputFolder = OutputFolder(outputDirectory);
+  outputFolder_ = OutputFolder(outputDirectory);
   const PlotEnvironment environment = DetectPlotEnvironment();
   if (!environment.available) {
     std::fprintf(stderr,
@@ -30,17 +30,17 @@ int Simulation::PlotOnly() {
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
     PlotWindow& profiles = plots.replots.emplace_back();
-    profiles.Open(environment, ReplotProfileLook(name), outputFolder.Path());
+    profiles.Open(environment, ReplotProfileLook(name), outputFolder_.Path());
     ShowProfiles(profiles, name, true);
     if (params().ShowDamage) {
-      const std::string damageFile = outputFolder.FilePath("Amorph1D.dat");
+      const std::string damageFile = outputFolder_.FilePath("Amorph1D.dat");
       const std::string problem = DataFileProblem(damageFile, 3);
       if (!problem.empty()) {
         Fatal(kMissingPlotFileStatus, "# Error: PlotOnly, File " + damageFile + " " + problem +
                                           ": ShowDamage On plots the damage profile of the run\n");
       }
       PlotWindow& damage = plots.replots.emplace_back();
-      damage.Open(environment, ReplotDamageLook(), outputFolder.Path());
+      damage.Open(environment, ReplotDamageLook(), outputFolder_.Path());
       ShowAmorphization(damage, params().GPInitDamage, params().GPPlotDamage);
       damage.SavePostScript("Amorph1D.dat", true);
     }
@@ -56,7 +56,7 @@ int Simulation::PlotOnly() {
       std::fprintf(stderr,
                    "# Error: PlotOnly, a plot of %s was not drawn: gnuplot ended with an error (its message is "
                    "above); check the files it names\n",
-                   outputFolder.Path().c_str());
+                   outputFolder_.Path().c_str());
       status = kCannotWriteStatus;
     }
   }
@@ -69,10 +69,10 @@ int Simulation::PlotOnly() {
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n++);
     std::vector<FinalPlot::Curve> curves;
-    for (int i = 0; i < projectileCount; ++i) {
+    for (int i = 0; i < launch_.projectileCount; ++i) {
       char file[340];
-      std::snprintf(file, sizeof(file), ".%s_%02d", name, projectiles[i]);
-      curves.push_back({file, model.species.Goto(projectiles[i]).SymbolText(), true});
+      std::snprintf(file, sizeof(file), ".%s_%02d", name, launch_.projectiles[i]);
+      curves.push_back({file, model.species.Goto(launch_.projectiles[i]).SymbolText(), true});
     }
     if (!DrawProfilesPicture(std::string(name) + ".png", curves)) status = kCannotWriteStatus;
   }

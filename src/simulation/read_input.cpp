@@ -46,7 +46,7 @@ void Simulation::ReadInput(int argc, char** argv) {
   in.ReadParameters();
 
   if (model.species.NumberOfElements() == 0) {
-    currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
+    ion_.currentSpecies = model.species.Add(Species("B", 11.0, 5, 519.0));
     model.species.Add(Species("Si", 28.086, 14, 519.0));
   }
   if (model.species.NumberOfElements() > kMaxSpecies) {
@@ -86,8 +86,8 @@ void Simulation::ReadInput(int argc, char** argv) {
     }
   }
 
-  temperature = implant.temperature;
-  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? temperature : -1.0, thermal);
+  launch_.temperature = implant.temperature;
+  ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal_);
 
   SplitDoses(simulations);
   if (simulations.NumberOfElements() == 0) {

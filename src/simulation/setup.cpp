@@ -31,85 +31,85 @@ void Simulation::Setup(const SetupRole& role) {
   if (flat == NullVector) flat = parameters_.ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);
   engine.Frame = model.frame;
-  outputFolder = OutputFolder(outputDirectory);
-  launchPoint = parameters_.POS;
-  pause = parameters_.PAUSE;
+  outputFolder_ = OutputFolder(outputDirectory);
+  ion_.launchPoint = parameters_.POS;
+  pause_ = parameters_.PAUSE;
   if (role.buildTables) scattering.LoadTables();
   model.geometry = SearchLengths(parameters_.interactionRadius, parameters_.ghiLimit, parameters_.simultaneousDistance);
   BuildLayers(model, LayerBuild{.withTables = role.buildTables, .verbose = parameters_.Verbose != 0});
   EnterLayer(0);
   const LayerGeometry& lengths = model.geometry;
-  engine.Init(crystal.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2, temperature);
+  engine.Init(crystal_.CellEdges, lengths.interactionRadius, lengths.ghiLimit, parameters_.thresholdEnergy, parameters_.SD2,
+              launch_.temperature);
   tallies.cascadeArea = 0.0;
   tallies.sigma0 = 0.0;
   tallies.damage.displacedTotal = 0.0;
 }
 
 void Simulation::LoadImplant(const ImplantRecord& entry) {
-  for (int i = 0; i < 10; ++i) projectiles[i] = entry.projectiles[i];
-  if (projectiles[0] == 0) projectiles[0] = entry.implantedAtom;
-  projectileCount = 0;
-  while (projectileCount < 10 && projectiles[projectileCount] != 0) ++projectileCount;
-  for (int i = 0; i < 10; ++i) doseDistribution[i] = entry.doseDistribution[i];
-  doseSplitting = entry.DoseSplitting;
-  currentSpecies = entry.implantedAtom;
-  energy = entry.energy;
-  millerDirection = entry.Miller;
-  beamDirection = entry.direction;
-  tilt = entry.Tha;
-  twist = entry.Phi;
-  divergence = entry.Divergence;
-  numberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
-  dose = entry.dose;
-  temperature = entry.temperature;
-  rareEvent = entry.RareEvent;
-  for (int i = 0; i < kMaxLayers; ++i) rs0Values[i] = entry.RS0[i];
-  stopping.rs0 = rs0Values[stopping.layer];
+  for (int i = 0; i < 10; ++i) launch_.projectiles[i] = entry.projectiles[i];
+  if (launch_.projectiles[0] == 0) launch_.projectiles[0] = entry.implantedAtom;
+  launch_.projectileCount = 0;
+  while (launch_.projectileCount < 10 && launch_.projectiles[launch_.projectileCount] != 0) ++launch_.projectileCount;
+  ion_.currentSpecies = entry.implantedAtom;
+  launch_.energy = entry.energy;
+  launch_.millerDirection = entry.Miller;
+  launch_.beamDirection = entry.direction;
+  launch_.tilt = entry.Tha;
+  launch_.twist = entry.Phi;
+  launch_.divergence = entry.Divergence;
+  launch_.numberOfImplants = static_cast<unsigned int>(entry.NumberOfImplants);
+  launch_.dose = entry.dose;
+  launch_.temperature = entry.temperature;
+  launch_.rareEvent = entry.RareEvent;
+  for (int i = 0; i < kMaxLayers; ++i) launch_.rs0Values[i] = entry.RS0[i];
+  stopping_.rs0 = launch_.rs0Values[stopping_.layer];
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
-  simulationStart = std::chrono::steady_clock::now();
+  simulationStart_ = std::chrono::steady_clock::now();
   LoadImplant(entry);
-  if (millerDirection == 0) beamDirection = BeamFromAngles(model.frame, tilt, twist);
+  if (launch_.millerDirection == 0) launch_.beamDirection = BeamFromAngles(model.frame, launch_.tilt, launch_.twist);
   // The reference line of the lateral statistics.
-  engine.BeamDir = beamDirection.Normalized();
+  engine.BeamDir = launch_.beamDirection.Normalized();
   // Damage anneals at this simulation's temperature.
-  engine.Temperature = temperature;
-  ThermalAmplitudes(model.species, params().Therm == 1 ? temperature : -1.0, thermal);
+  engine.Temperature = launch_.temperature;
+  ThermalAmplitudes(model.species, params().Therm == 1 ? launch_.temperature : -1.0, thermal_);
 
-  for (int i = 0; i < projectileCount; ++i) {
-    tallies.hist[projectiles[i]].Initialize(rareEvent, params().MaxDepth, dose);
-    tallies.maps[projectiles[i]].Clear();
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    tallies.hist[launch_.projectiles[i]].Initialize(launch_.rareEvent, params().MaxDepth, launch_.dose);
+    tallies.maps[launch_.projectiles[i]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
-  pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
+  launch_.pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
 
-  batchNumber = 1;
-  rotationCount = 0;
-  totalIterations = 0;
-  totalRecords = 0;
-  collisionFound = 0;
-  totalPath = 0.0;
+  counters_.batchNumber = 1;
+  counters_.rotationCount = 0;
+  counters_.totalIterations = 0;
+  counters_.totalRecords = 0;
+  ion_.collisionFound = 0;
+  counters_.totalPath = 0.0;
   engine.PartnerTotal = 0;
-  windowA = params().WinA;
-  windowB = params().WinB;
-  effectiveWeight = dose * params().ImplantationArea / (static_cast<double>(numberOfImplants) * 1e16);
+  launch_.windowA = params().WinA;
+  launch_.windowB = params().WinB;
+  launch_.effectiveWeight =
+      launch_.dose * params().ImplantationArea / (static_cast<double>(launch_.numberOfImplants) * 1e16);
   DamageModel damageModel{params().ImplantationArea, params().LevelOfSimulation, params().RecombinationFactor, params().KinchinPeaseConstant,
                           params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
-                          effectiveWeight};
+                          launch_.effectiveWeight};
   SetCascadeSpecies(damageModel);
   tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
   if (params().Verbose) {
-    std::cout << "\tDose             = " << dose << "\n"
-              << "\tN                = " << numberOfImplants << "\n"
+    std::cout << "\tDose             = " << launch_.dose << "\n"
+              << "\tN                = " << launch_.numberOfImplants << "\n"
               << "\tImplantationArea = " << params().ImplantationArea << "\n"
-              << "\tWEffective       = " << effectiveWeight << "\n"
-              << "\tNEffective       = " << numberOfImplants * effectiveWeight << "\n";
+              << "\tWEffective       = " << launch_.effectiveWeight << "\n"
+              << "\tNEffective       = " << launch_.numberOfImplants * launch_.effectiveWeight << "\n";
   }
   std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
             << " -----------------------------------------------------------------------------\n";
   // Fixed with 4 decimals, unless a verbose simulation has turned the numbers general.
-  if (ionLineNotation == IonLineNotation::FIXED4) {
+  if (ionLineNotation_ == IonLineNotation::FIXED4) {
     std::cout.setf(std::ios::fixed, std::ios::floatfield);
   } else {
     std::cout.unsetf(std::ios::floatfield);
@@ -121,9 +121,9 @@ void Simulation::SetCascadeSpecies(DamageModel& damageModel) const {
   // Each atom of the ion anneals its own cascade; the recoils anneal as those
   // of the heaviest atom of the ion, which makes most of them.
   double heaviest = -1.0;
-  for (int i = 0; i < projectileCount; ++i) {
-    const Species& species = model.species.Goto(projectiles[i]);
-    damageModel.cascadeZ[projectiles[i]] = species.Z;
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    const Species& species = model.species.Goto(launch_.projectiles[i]);
+    damageModel.cascadeZ[launch_.projectiles[i]] = species.Z;
     if (species.W > heaviest) {
       heaviest = species.W;
       damageModel.cascadeZ[0] = species.Z;

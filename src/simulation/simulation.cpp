@@ -11,7 +11,7 @@ volatile int gInterrupted = 0;
 
 Simulation::Simulation() {
   Seed(random, 1802, 9373);
-  stopping.tables = &model.stopping;
+  stopping_.tables = &model.stopping;
   engine.Physics = &physics;
   engine.SpeciesList = &model.species;
   engine.Damage = &tallies.damage;
@@ -26,7 +26,7 @@ void Simulation::SetDefaults() {
   parameters_.SD2 = 0.25;
   parameters_.WinA = 5.431;
   parameters_.WinB = 5.431;
-  partnerB2 = 1e10;
+  ion_.partnerB2 = 1e10;
   parameters_.MaxDepth = 1e10;
   parameters_.pE = 0.0;
   parameters_.pX = 0.0;
@@ -40,11 +40,10 @@ void Simulation::SetDefaults() {
   parameters_.CutOffEnergy = 0.15;
   parameters_.DisplacementEnergy = 15.0;
   parameters_.ImplantationArea = 100.0;
-  effectiveWeight = 1.0;
+  launch_.effectiveWeight = 1.0;
   parameters_.DoseRate = 1e11;
   tallies.cascadeArea = 0.0;
-  largestLateral = 0.0;
-  for (double& d : doseDistribution) d = 0.0;
+  counters_.largestLateral = 0.0;
   parameters_.POS = NullVector;
   parameters_.ABC = Vector(1.0, 0.0, 0.0);
   parameters_.FLAT = NullVector;
@@ -55,7 +54,7 @@ void Simulation::SetDefaults() {
   parameters_.Verbose = 0;
   parameters_.LevelOfSimulation = 1;
   parameters_.Therm = 1;
-  collisionFound = 0;
+  ion_.collisionFound = 0;
   parameters_.REShow = 0;
   parameters_.REThreshold = 100;
   parameters_.REInterval = 100;
@@ -63,7 +62,7 @@ void Simulation::SetDefaults() {
   parameters_.PearsonIV = 0;
   parameters_.ShowHisto1D = 0;
   parameters_.ShowDamage = 0;
-  rotated = 0;
+  ion_.rotated = 0;
   parameters_.EnergySpread = 0;
   parameters_.FullDoseOutput = 1;
   parameters_.ASCII = 0;
@@ -77,16 +76,16 @@ void Simulation::SetDefaults() {
   std::strcpy(parameters_.Ionization, "ZBL ");
   std::strcpy(parameters_.HSTFile, "Histo1D. ");
   std::strcpy(parameters_.PreviousDamageFile, "");
-  numberOfImplants = 10;
+  launch_.numberOfImplants = 10;
   parameters_.MaxIterationsPerImplant = 100000;
-  secondIterationLimit = 50;
+  secondIterationLimit_ = 50;
   tallies.sigma0 = 0.0;
-  totalPath = 0.0;
+  counters_.totalPath = 0.0;
   parameters_.PAUSE = 0;
 
   model.potentials = SpecificPotentials();
-  for (int& p : projectiles) p = 0;
-  stopping.rs0 = 1.8;
+  for (int& p : launch_.projectiles) p = 0;
+  stopping_.rs0 = 1.8;
   model.stopping.SetModels(ElectronicModels());
   tallies.damage.cteA = 0.0;
   tallies.damage.cteB = 1.0;

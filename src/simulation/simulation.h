@@ -1,6 +1,6 @@
 // The central object of a process: the parameters of the run, the current
-// implant, the counters, the random generator, the collision engine, the
-// current crystal and layer, and the moving and results lists.
+// implant, the ion being followed, the counters, the random generator, the
+// collision engine, the current crystal and layer, and the results list.
 #pragma once
 
 #include <chrono>
@@ -74,7 +74,7 @@ class Simulation {
   // Steps of one ion (the batch loop).
   void LaunchIon();
   double DrawIonEnergy();
-  void LaunchProjectiles(const Vector& cellPosition, double ionEnergy);
+  void LaunchProjectiles(const Vector& cellPosition, const Vector& ionDirection, double ionEnergy);
   void SplitRareEvents();
   void DamageTurn();
   bool AbandonTooDeep();
@@ -123,83 +123,122 @@ class Simulation {
   // the engine's cell, its RS0 and with it its stopping table.
   void EnterLayer(int index);
 
+  // The implant of the current simulation, as the batch loop launches it and
+  // the merge and the end of the simulation weigh and name it. LoadImplant
+  // takes it from the simulation's record (plot-only mode too), and
+  // BeginSimulation adds the beam, the window, pE and the weight; ReadInput
+  // gives the temperature the set-up uses.
+  struct ImplantLaunch {
+    int projectiles[10] = {};  // species indices of the atoms of the ion, 0 ends
+    int projectileCount = 0;
+    double energy = 0;          // eV
+    double tilt = 0;            // degree
+    double twist = 0;           // degree
+    double divergence = 0;      // degree
+    int millerDirection = 0;    // the beam is the DIR of the implant, not a tilt and twist
+    Vector beamDirection;       // crystal frame
+    double windowA = 0;         // angstrom, along Z of the entry window
+    double windowB = 0;         // angstrom, along Y
+    double dose = 0;            // ions per square centimetre
+    unsigned int numberOfImplants = 0;
+    double effectiveWeight = 0;  // real ions per simulated ion
+    double temperature = 0;      // K
+    int rareEvent = 0;           // decades of rare-event splitting
+    double pE = 0;               // the input's pE, or 0 in a simulation without zones
+    double rs0Values[kMaxLayers] = {};  // bohr, per layer
+  };
+
+  // The ion being followed, written by the steps of the batch loop: the atom
+  // of the current step, the atoms still moving, and what the last partner
+  // search found, which the next step reads, the first of the next ion too.
+  struct IonState {
+    // Where the ion starts, angstrom: POS (Setup), or drawn in the window
+    // at each launch when Randomize is on.
+    Vector launchPoint;
+    Atom atom;               // the head of the moving list, as the step changes it
+    int currentSpecies = 0;  // the species of that atom
+    // Atoms of the ion still moving, the next one to step first.
+    List<Atom> moving;
+    // The displaced lattice atoms within 3 angstrom of the atom (absolute
+    // positions), from the last partner search; the physics reads them.
+    List<Vector> nearAtoms;
+    double partnerB2 = 0;    // square angstrom, smallest squared impact parameter of the last search
+    int collisionFound = 0;  // partners the last search found
+    int rotated = 0;         // a damage turn has turned the crystal
+  };
+
+  // The counts and sums of a simulation. The merge adds each ion's records,
+  // the ion steps count the crystal turns and the steps; BeginSimulation sets
+  // them back, all but the step counts.
+  struct RunCounters {
+    unsigned int batchNumber = 0;  // the next ion to merge, from 1
+    int rotationCount = 0;         // random turns of the crystal
+    int totalIterations = 0;       // collisions of the merged ions
+    int totalRecords = 0;          // records merged
+    long double totalPath = 0;     // angstrom, of the merged ions
+    double largestLateral = 0;     // angstrom, farthest a merged record went from the beam line
+    // Collision and free-flight steps taken in this process, for benchmarks.
+    struct StepCounts {
+      unsigned long long collisions = 0;
+      unsigned long long flights = 0;
+    } stepCounts;
+  };
+
+  // The keyword values, read-only once the run is set up.
+  const Parameters& params() const { return parameters_; }
+  // The records, written only by the steps named with them.
+  const ImplantLaunch& launch() const { return launch_; }
+  const IonState& ion() const { return ion_; }
+  const RunCounters& counters() const { return counters_; }
+  // The stopping of the current layer: its index and RS0 (EnterLayer, LoadImplant).
+  const LayerStopping& stopping() const { return stopping_; }
+  // Where the files of the simulations go (Setup, or plot-only mode).
+  const OutputFolder& outputFolder() const { return outputFolder_; }
+
   // The target model: species, layers, crystals, frame and tables.
   TargetModel model;
   // The histograms, maps, damage profile and running means of the simulation.
   Tallies tallies;
   // The simulations of the input, in order.
   List<ImplantRecord> simulations;
-  char outputDirectory[300] = {};
-  int projectiles[10] = {};  // species indices of the current implant, 0 ends
-  double rs0Values[kMaxLayers] = {};  // bohr, per layer, of the current implant
-
-  // The keyword values, read-only once the run is set up.
-  const Parameters& params() const { return parameters_; }
-
-  // State, in declaration order.
-  double tilt = 0;        // degree
-  double twist = 0;       // degree
-  double divergence = 0;  // degree
-  double energy = 0;      // eV
-  double dose = 0;        // ions per square centimetre
-  double partnerB2 = 0;   // square angstrom
-  double temperature = 0; // K
-  double pE = 0;  // the input's pE, or 0 in a simulation without zones
-  Vector launchPoint;  // where the next ion starts, angstrom: POS, or drawn in the window
-  int pause = 0;       // PAUSE, then what the user answers at the end of a simulation
-  double effectiveWeight = 0;     // real ions per simulated ion
-  double windowA = 0;             // angstrom
-  double windowB = 0;             // angstrom
-  double largestLateral = 0;  // angstrom
-  double doseDistribution[10] = {};
-  Vector ionDirection;
-  Vector beamDirection;
-  int projectileCount = 0;
-  double projectileMass = 0;  // amu
-  int millerDirection = 0;  // the beam is the DIR of the implant, not a tilt and twist
-  int currentSpecies = 0;
-  int collisionFound = 0;
-  int rareEvent = 0;
-  int rotated = 0;
-  int doseSplitting = 0;
-  unsigned int numberOfImplants = 0;
-  int secondIterationLimit = 0;
-  unsigned int batchNumber = 0;
-  int rotationCount = 0;
-  int totalIterations = 0;
-  int totalRecords = 0;
-  long double totalPath = 0;  // angstrom
+  char outputDirectory[300] = {};  // "D" and the input file's base name (ReadInput)
+  // Every draw of the ion loop, and the seeds the master draws for its workers.
   RanmarState random;
-  Scattering scattering;
-  Target engine;
-  Crystal crystal;
-  Atom atom;
+  Scattering scattering;  // the nuclear scattering tables
+  Target engine;          // partners, collisions and free flights of a step
+  // The current layer's record; while the input is read, the layer being described.
   LayerRecord layer;
+  // The finished records of the last ion: the batch a worker sends.
   List<Atom> results;
-  // Collision and free-flight steps taken in this process, for benchmarks.
-  struct StepCounts {
-    unsigned long long collisions = 0;
-    unsigned long long flights = 0;
-  } stepCounts;
-  List<Atom> moving;
-  List<Vector> nearAtoms;
-  // The stopping of the current layer, the thermal amplitudes at this
-  // simulation's temperature, and the physics of a step, which reads the first
-  // and the near atoms.
-  LayerStopping stopping;
-  ThermalTable thermal;
-  TablePhysics physics{model.friction, stopping, nearAtoms};
-  std::ofstream output;
-  OutputFolder outputFolder;
+
+ private:
+  // Before the physics, which holds the near atoms and the stopping.
+  IonState ion_;
+  // The current layer's crystal, which damage, amorphous and grain turns turn about the ion.
+  Crystal crystal_;
+  LayerStopping stopping_;
+  ThermalTable thermal_;  // thermal amplitudes at the simulation's temperature (the partner search)
+
+ public:
+  // The physics of a step, which reads the stopping and the near atoms.
+  TablePhysics physics{model.friction, stopping_, ion_.nearAtoms};
+  // The plot windows and the pictures of the final profiles (the master's).
   Plots plots;
-  IonLineNotation ionLineNotation = IonLineNotation::FIXED4;
   // The summaries of the simulations of this run so far (the master's).
   RunSummary runSummary;
-  std::chrono::steady_clock::time_point simulationStart;
 
  private:
   friend void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant);
   Parameters parameters_;
+  ImplantLaunch launch_;
+  RunCounters counters_;
+  OutputFolder outputFolder_;
+  // Free-flight steps after which an atom is abandoned (LimitSteps).
+  int secondIterationLimit_ = 0;
+  int pause_ = 0;  // PAUSE, then what the user answers at the end of a simulation
+  // The ion lines: fixed with 4 decimals until the cascade statistics turn them general.
+  IonLineNotation ionLineNotation_ = IonLineNotation::FIXED4;
+  std::chrono::steady_clock::time_point simulationStart_;  // for the summary's seconds
 };
 
 // Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.

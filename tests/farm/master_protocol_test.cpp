@@ -153,7 +153,7 @@ class ScriptedWorkers : public LoopbackTransport::Players {
  private:
   void PostResults(LoopbackTransport& farm, PeerId id, double depth) {
     Atom ion;
-    ion.Element = static_cast<uint8_t>(sim_.projectiles[0]);
+    ion.Element = static_cast<uint8_t>(sim_.launch().projectiles[0]);
     ion.State = IMPLANTED_ION;
     ion.Abs = sim_.model.frame.X * depth;
     ion.Path = depth;

@@ -142,7 +142,7 @@ TEST(WorkerProtocol, BatchesRepliesStopNextSimulationAndEndWithTheMaster) {
   std::vector<int> expected;
   for (int batch = 0; batch < 4; ++batch) expected.insert(expected.end(), {TAG_RESULTS, TAG_DAMAGE_BATCH});
   EXPECT_EQ(master.tags_, expected);
-  EXPECT_EQ(sim.numberOfImplants, 7u);  // the second simulation's
+  EXPECT_EQ(sim.launch().numberOfImplants, 7u);  // the second simulation's
   EXPECT_NE(err.find("# Worker w2: its master w1 has ended, so the worker ends too.\n"), std::string::npos) << err;
   EXPECT_TRUE(farm.Finished());
 }

@@ -33,9 +33,9 @@ TEST(ReadInput, EmptyFileGivesTheDefaults) {
   EXPECT_EQ(sim->model.species.Goto(1).Z, 5);
   EXPECT_STREQ(sim->model.species.Goto(2).Symbol, "Si");
   EXPECT_EQ(sim->model.species.Goto(2).TDebye, 519.0);
-  EXPECT_EQ(sim->currentSpecies, 1);
+  EXPECT_EQ(sim->ion().currentSpecies, 1);
   EXPECT_EQ(sim->params().FLAT, Vector(0, 1, 0));
-  EXPECT_EQ(sim->temperature, 300.0);
+  EXPECT_EQ(sim->launch().temperature, 300.0);
   EXPECT_STREQ(sim->params().HSTFile, "Histo1D.");
   EXPECT_EQ(sim->tallies.damage.cteA, 1.0);
   // Annealing constants not given are left to the implanted species.
@@ -82,7 +82,7 @@ TEST(ReadInput, ThermOffAndZeroKelvin) {
   EXPECT_EQ(ReadInputIn(dir, "Therm Off")->model.species.Goto(2).TAmp, 0.0);
   auto sim = ReadInputIn(dir, "Temperature 0 " + Atoms(1));
   EXPECT_NEAR(sim->model.species.Goto(1).TAmp, 0.04481, 5e-6);
-  EXPECT_EQ(sim->currentSpecies, 0);  // the implanted atom comes from the record
+  EXPECT_EQ(sim->ion().currentSpecies, 0);  // the implanted atom comes from the record
 }
 
 TEST(ReadInput, DefaultFlat) {

@@ -31,7 +31,7 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   while (std::getline(in, line)) ionLines += std::regex_match(line, ionLine);
   EXPECT_GE(ionLines, 300) << lines.substr(0, 400);
 
-  const OutputFolder& out = sim->outputFolder;
+  const OutputFolder& out = sim->outputFolder();
   // b = 100 is not beyond the threshold: the first output point is 200.
   EXPECT_EQ(ReadFile(out.FilePath("RE_Depths.01")).substr(0, 4), "200\t");
   EXPECT_EQ(Lines(ReadFile(out.FilePath("RE_Depths.01"))), 2);
@@ -63,7 +63,7 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   double done, real;
   header >> hash >> done >> real;
   EXPECT_EQ(done, 300);
-  EXPECT_NEAR(real, 300 * sim->effectiveWeight, 1e-9);
+  EXPECT_NEAR(real, 300 * sim->launch().effectiveWeight, 1e-9);
   EXPECT_TRUE(std::filesystem::exists(out.FilePath(".D_P01_01")));
 }
 
@@ -90,7 +90,7 @@ TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
     highest = std::max(highest, b);
   }
   EXPECT_EQ(highest, 230u);
-  const OutputFolder& out = sim->outputFolder;
+  const OutputFolder& out = sim->outputFolder();
   EXPECT_EQ(ReadFile(out.FilePath(".P_01")).substr(0, 6), "# 200 ");
   EXPECT_EQ(Lines(ReadFile(out.FilePath("DDBC_1D.dat"))), 1);
   // The running profile written at 200 is that of the first 200 ions.
@@ -98,7 +98,7 @@ TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
   std::string hash;
   double done = 0, real = 0;
   header >> hash >> done >> real;
-  EXPECT_NEAR(real, 200 * sim->effectiveWeight, 1e-5 * real);  // six printed digits
+  EXPECT_NEAR(real, 200 * sim->launch().effectiveWeight, 1e-5 * real);  // six printed digits
 }
 
 }  // namespace

@@ -118,9 +118,9 @@ TEST_F(IonDamage, ARunContinuesFromThePreviousDamageFile) {
                               "NumberOfImplants 100\n";
   Start(implant);
   Run(100);
-  sim->tallies.damage.Save(sim->outputFolder);
+  sim->tallies.damage.Save(sim->outputFolder());
   const DamageProfile first = Damage();
-  const std::string file = (std::filesystem::path(sim->outputFolder.Path()) / "Amorph1D.dat").string();
+  const std::string file = (std::filesystem::path(sim->outputFolder().Path()) / "Amorph1D.dat").string();
   ASSERT_GT(first.defects.Integral(), 0.0);
 
   sim = std::make_unique<Simulation>();

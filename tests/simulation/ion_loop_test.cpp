@@ -58,7 +58,7 @@ TEST_F(IonLoop, MolecularIonSharesTheEnergyByMassAndMovesItsLastSpeciesFirst) {
 
 TEST_F(IonLoop, RandomEntryPointsOneUnitBeforeTheWindow) {
   Start(std::string(kSiliconTarget) + "ENERGY 1000\nTha 7\nPhi 22\nDivergence 0\nMaxDepth -10\nWinA 20\nWinB 10\n");
-  const Vector d = sim->beamDirection.Normalized();
+  const Vector d = sim->launch().beamDirection.Normalized();
   Sample y, z;
   for (const Atom& a : Records(400)) {
     // Back on the surface plane, in the laboratory axes.
@@ -131,7 +131,7 @@ TEST_F(IonLoop, SplitBranchesKeepTheWeightOfTheirIon) {
   Start(std::string(kSiliconTarget) +
         "ENERGY 3000\nRareEvent 2\nREThreshold 0\nREInterval 20\npE 0.3\npX 0.3\nNumberOfImplants 100\n");
   ASSERT_EQ(sim->tallies.hist[1].zones, 6);
-  const double W = sim->effectiveWeight;
+  const double W = sim->launch().effectiveWeight;
   int splitIons = 0;
   std::map<int, int> byIndex;
   Run(100, [&](const List<Atom>& batch) {
@@ -178,7 +178,7 @@ TEST_F(IonLoop, DepthLimitAbandonsBranchesThatPassIt) {
       }
     }
     stopped.Add(stoppedHere);
-    EXPECT_NEAR(sum, sim->effectiveWeight, 1e-12);
+    EXPECT_NEAR(sum, sim->launch().effectiveWeight, 1e-12);
   });
   EXPECT_GT(abandoned, 300);
   const double se = std::hypot(stopped.StandardError(), 0.0032);

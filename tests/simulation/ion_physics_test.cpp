@@ -56,13 +56,13 @@ TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
       "ENERGY 2000\nTha 0\nDivergence 0\nNumberOfImplants 1000\nDose 1e13\nAmorphizationDensity 1e40\n";
   Start(std::string(kSiliconTarget) + "REThreshold 0\nREInterval 25\n" + implant + "RareEvent 3\n" +
         "NextSimulation\nRareEvent 0\n");
-  const double W = sim->effectiveWeight;
+  const double W = sim->launch().effectiveWeight;
   IonProfile split, plain;
   Run(kIons, [&](const List<Atom>& batch) { split.AddIon(batch, W, sim->model.frame); });
   testing::internal::CaptureStdout();
   BeginInProcess(*sim, 1);
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(sim->rareEvent, 0);
+  ASSERT_EQ(sim->launch().rareEvent, 0);
   Run(kIons, [&](const List<Atom>& batch) { plain.AddIon(batch, W, sim->model.frame); });
 
   // No weight is made or lost: every ion ends with the weight it started with.
@@ -183,7 +183,7 @@ TEST_F(WholeIons, EveryIonEndsInTheLayerThatHoldsItsDepth) {
       // The layer is found at the start of each step: an ion whose last step
       // crossed the boundary ends within that step of it, in the layer it left.
       if (std::fabs(z - kCapAngstrom) > kLastStepAngstrom) {
-        EXPECT_EQ(sim->stopping.layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
+        EXPECT_EQ(sim->stopping().layer, z <= kCapAngstrom ? 0 : 1) << "depth " << z;
       }
       ++(z <= kCapAngstrom ? inCap : inCrystal);
     }

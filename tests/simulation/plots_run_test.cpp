@@ -30,12 +30,12 @@ TEST_F(HeadlessRun, PlotsAtOutputPointsAndMapsAtTheEnd) {
   PlotEnvironment headless;
   headless.available = true;
   headless.errorFile = dir_.File("gnuplot.err");
-  const std::string folder = sim->outputFolder.Path();
+  const std::string folder = sim->outputFolder().Path();
   sim->plots.Open(headless, folder, {true, true, true}, "in.txt");
   Run(20);
   // Every plot is rewritten at every output point: drop the first ones.
   for (const char* image : {"P.png", "P.ps", "RE_Depths.01.png", "RE_Depths.01.ps", "Amorph1D.dat.png"}) {
-    std::filesystem::remove(sim->outputFolder.FilePath(image));
+    std::filesystem::remove(sim->outputFolder().FilePath(image));
   }
   Run(20);
   testing::internal::CaptureStdout();
@@ -46,15 +46,15 @@ TEST_F(HeadlessRun, PlotsAtOutputPointsAndMapsAtTheEnd) {
   const std::string err = ReadFile(dir_.File("gnuplot.err"));
   EXPECT_EQ(err.find("gnuplot>"), std::string::npos) << "gnuplot refused a command:\n" << err;
   for (const char* image : {"P.png", "RE_Depths.01.png", "Amorph1D.dat.png"}) {
-    EXPECT_TRUE(IsPng(sim->outputFolder.FilePath(image))) << image;
+    EXPECT_TRUE(IsPng(sim->outputFolder().FilePath(image))) << image;
   }
   for (const char* copy : {"P.ps", "RE_Depths.01.ps"}) {
-    EXPECT_EQ(ReadFile(sim->outputFolder.FilePath(copy)).substr(0, 10), "%!PS-Adobe") << copy;
+    EXPECT_EQ(ReadFile(sim->outputFolder().FilePath(copy)).substr(0, 10), "%!PS-Adobe") << copy;
   }
-  EXPECT_EQ(std::filesystem::file_size(sim->outputFolder.FilePath("Ion.01.histo3D.bin")), 1000060u);
-  EXPECT_TRUE(std::filesystem::exists(sim->outputFolder.FilePath("Ion.01.histo3D.dat")));
+  EXPECT_EQ(std::filesystem::file_size(sim->outputFolder().FilePath("Ion.01.histo3D.bin")), 1000060u);
+  EXPECT_TRUE(std::filesystem::exists(sim->outputFolder().FilePath("Ion.01.histo3D.dat")));
   // One line per virtual ion between two lines of head and two of foot.
-  const std::string coordinates = ReadFile(sim->outputFolder.FilePath("Ion.01.coordinates.dat"));
+  const std::string coordinates = ReadFile(sim->outputFolder().FilePath("Ion.01.coordinates.dat"));
   EXPECT_EQ(LineCount(coordinates), sim->tallies.hist[1].VirtualIons() + 4);
   EXPECT_EQ(static_cast<int>(sim->tallies.maps[1].VirtualIons()), sim->tallies.hist[1].VirtualIons());
 }

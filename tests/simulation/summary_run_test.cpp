@@ -42,16 +42,16 @@ TEST_F(SimulationEnd, SummaryCsvAndPictureOfTheFinalProfiles) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find("Pearson IV: "), std::string::npos) << out;
-  const std::string json = ReadFile(sim->outputFolder.FilePath("summary.json"));
+  const std::string json = ReadFile(sim->outputFolder().FilePath("summary.json"));
   const std::string rp = "\"rp_nm\": ";
   const size_t at = json.find(rp);
   ASSERT_NE(at, std::string::npos) << json;
   EXPECT_NEAR(std::stod(json.substr(at + rp.size())), weightedDepth / weight / 10.0, 1e-4 * weightedDepth / weight);
-  const std::string csv = ReadFile(sim->outputFolder.FilePath("profile_01_01.csv"));
+  const std::string csv = ReadFile(sim->outputFolder().FilePath("profile_01_01.csv"));
   EXPECT_EQ(csv.substr(0, csv.find('\n')), "depth_nm,concentration_cm3,lower,upper");
   EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 101);
 
-  const std::string image = sim->outputFolder.FilePath("P01.png");
+  const std::string image = sim->outputFolder().FilePath("P01.png");
   const std::string png = ReadFile(image);
   EXPECT_EQ(png.compare(0, 8, std::string("\x89PNG\r\n\x1a\n", 8)), 0) << image;
   EXPECT_GT(png.size(), 10000u) << "a picture with curves, not an empty frame";
