@@ -12,6 +12,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,25 @@
 #include "simulation/simulation.h"
 #include "simulation/table_check.h"
 #include "simulation/table_preparation.h"
+#include "target/surface_axis.h"
 
 namespace morvex {
 
 namespace {
+
+// A beam along an axis of a bare crystal channels much deeper than the same
+// implant into a real wafer, whose native oxide scatters it: say so once per
+// simulation, since the input may simply have left the oxide out.
+void NoteBareSurfaceAxis(const Simulation& sim) {
+  if (sim.model.layers.Empty()) return;
+  const std::optional<AxisAlignment> axis = BareSurfaceAxis(sim.model.layers.Goto(1), sim.launch().beamDirection);
+  if (!axis) return;
+  std::fprintf(stderr,
+               "# Note: the beam runs %.1f degrees from a %s axis of the bare crystal at the surface, so many ions "
+               "channel deep. A real wafer carries 1 to 2 nm of native oxide, which dechannels most of them: describe "
+               "it as the first layer (docs/materials.md) unless the surface was stripped just before the implant.\n",
+               axis->angleDegrees, axis->axis);
+}
 
 // SIGINT (Ctrl-C) and SIGTERM (what a batch system sends at its time limit)
 // both end the current simulation with its files; a second signal of either
@@ -166,6 +182,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);
+    NoteBareSurfaceAxis(sim);
     WorkerSet workers(transport, sim.random, k, {.acceptFewer = sim.params().AcceptFewerWorkers != 0});
     workers.Start();
     workers.SendSeeds();
