@@ -112,13 +112,9 @@ double Simulation::DrawIonEnergy() {
 
 void Simulation::LaunchProjectiles(const Vector& cellPosition, const Vector& ionDirection, double ionEnergy) {
   double projectileMass = 0.0;  // amu
-  int count = 0;
-  for (int i = 0; i < 10 && launch_.projectiles[i] != 0; ++i) {
-    projectileMass += model.species.Goto(launch_.projectiles[i]).W;
-    ++count;
-  }
+  for (int i = 0; i < launch_.projectileCount; ++i) projectileMass += model.species.Goto(launch_.projectiles[i]).W;
   // A molecular ion shares its energy by mass; the last species moves first.
-  for (int i = 0; i < count; ++i) {
+  for (int i = 0; i < launch_.projectileCount; ++i) {
     const int species = launch_.projectiles[i];
     Atom a;
     a.Element = a.Element1 = static_cast<uint8_t>(species);

@@ -7,7 +7,7 @@ namespace morvex {
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kRadianToDegree = 180.0 / M_PI;
 
 bool IsCubic(const LayerRecord& layer) {
   const Vector& a = layer.latticeParameters;
@@ -26,7 +26,7 @@ double AngleToFamily(const Vector& beam, const Vector& axis) {
   std::sort(b, b + 3);
   std::sort(f, f + 3);
   const double c = (b[0] * f[0] + b[1] * f[1] + b[2] * f[2]) / (beam.Norm() * axis.Norm());
-  return std::acos(std::min(c, 1.0)) * kDegreesPerRadian;
+  return std::acos(std::min(c, 1.0)) * kRadianToDegree;
 }
 
 }  // namespace
