@@ -23,10 +23,9 @@ ELEMENTS = {  # symbol: (Z, mass amu, Debye temperature K)
     "P": (15, 30.974, 300), "Cu": (29, 62.93, 300), "Ga": (31, 68.926, 300), "Ge": (32, 72.63, 374),
     "As": (33, 74.922, 285), "Br": (35, 78.918, 300), "Rb": (37, 84.912, 300), "Pd": (46, 105.9, 300),
     "In": (49, 114.818, 108), "Sn": (50, 119.9, 300), "Sb": (51, 121.76, 211), "Xe": (54, 131.9, 300),
-    "Cs": (55, 132.905, 300),
+    "Cs": (55, 132.905, 300), "Eu": (63, 151.964, 118), "Yb": (70, 173.045, 120), "Au": (79, 196.967, 165),
+    "Bi": (83, 208.980, 119),
 }
-# The local inelastic loss is tabulated up to this atomic number.
-MAX_Z = 59
 
 SILICON = """LatticeParameter 5.431 5.431 5.431
 Angles 90 90 90
@@ -47,17 +46,47 @@ Amorphous 2
 """
 
 
+# Cells of the same density for one amorphous solid: its range must not depend on them.
+SILICON_CELLS = {
+    "diamond": SILICON,
+    "fcc": """LatticeParameter 4.3106 4.3106 4.3106
+Angles 90 90 90
+XTal {si} 6 0.00 0.00 0.00 15.0
+""",
+    "simple cubic": """LatticeParameter 2.7155 2.7155 2.7155
+Angles 90 90 90
+XTal {si} 1 0.00 0.00 0.00 15.0
+""",
+}
+OXIDE_CELLS = {
+    "cristobalite-like": OXIDE,
+    "fluorite-like": """LatticeParameter 5.58 5.58 5.58
+Angles 90 90 90
+XTal {si} 6 0.00 0.00 0.00 15.0
+XTal {o} 6 0.25 0.25 0.25 20.0
+XTal {o} 6 -0.25 -0.25 -0.25 20.0
+Amorphous 2
+""",
+}
+
+
 def species_lines(ion, with_oxygen):
     names = [ion, "Si"] + (["O"] if with_oxygen else [])
     return "".join("Atom %s %d %g %g\n" % ((n,) + ELEMENTS[n]) for n in names)
 
 
 def make_input(ion, energy_kev, tilt, twist, target, doses, ions, temperature=300, extra=""):
-    """target: 'crystal', 'amorphous', 'oxide' (a thick film) or ('cap', nm, amorphous_below)."""
-    oxygen = target == "oxide" or isinstance(target, tuple)
+    """target: 'crystal', 'amorphous', 'oxide' (a thick film), ('cap', nm, amorphous_below),
+    or ('cell', name): amorphous Si or SiO2 in one of the cells of SILICON_CELLS or OXIDE_CELLS."""
+    oxygen = target == "oxide" or (isinstance(target, tuple) and target[0] == "cap") or (
+        isinstance(target, tuple) and target[1] in OXIDE_CELLS)
     text = species_lines(ion, oxygen)
     si, o = 2, 3
-    if target == "crystal":
+    if isinstance(target, tuple) and target[0] == "cell":
+        name = target[1]
+        text += OXIDE_CELLS[name].format(si=si, o=o) if name in OXIDE_CELLS else (
+            SILICON_CELLS[name].format(si=si) + "Amorphous 2\n")
+    elif target == "crystal":
         text += SILICON.format(si=si)
     elif target == "amorphous":
         text += SILICON.format(si=si) + "Amorphous 2\n"
@@ -108,8 +137,8 @@ class Runner:
         return rows
 
 
-def ions_for(rp, drp, quick):
-    n = 1.2 * (drp / rp / 0.01) ** 2 if rp > 0 and drp > 0 else 2000
+def ions_for(rp, drp, quick, error=0.01):
+    n = 1.2 * (drp / rp / error) ** 2 if rp > 0 and drp > 0 else 2000
     n = int(min(max(n, 300), 20000))
     return max(n // 10, 100) if quick else n
 
@@ -125,6 +154,12 @@ def dose_ladder(low, high, per_decade=8):
     cumulative = [low * 10 ** (i / per_decade) for i in range(steps + 1)]
     return [cumulative[0]] + [b - a for a, b in zip(cumulative, cumulative[1:])]
 
+
+# Ion, keV, the cells, and a guess of Rp and dRp that sets the ions for 0.5 % on Rp.
+CELL_CASES = [
+    ("B", 5, list(SILICON_CELLS), (20.0, 10.7)), ("B", 100, list(SILICON_CELLS), (310.0, 75.0)),
+    ("Cs", 50, list(SILICON_CELLS), (27.0, 8.0)), ("As", 50, list(OXIDE_CELLS), (37.5, 14.0)),
+]
 
 AMORPHIZATION = [  # ion, measured range of the dose of a continuous amorphous layer at 300 K
     ("Sb", "5e13 to 1.5e14", 5e13, 1.5e14), ("In", "5e13 to 1.5e14", 5e13, 1.5e14),
@@ -193,14 +228,14 @@ def main():
                make_input(row["ion"], e, 7, 27, "crystal", [5e14], ions_for(rp, drp, quick)))
     for row in read_rows(os.path.join(calib, "behar1995_measured_ranges_amorphous_si_without_B.csv")):
         ion, e, rp = row["ion"], float(row["energy_keV"]), float(row["Rp_nm"])
-        if ion not in ELEMENTS or ELEMENTS[ion][0] > MAX_Z or ion in ("H", "Li"):
+        if ion not in ELEMENTS:
             continue
         drp = float(row["dRp_nm"]) if row["dRp_nm"] else 0.4 * rp
         submit(("behar", ion, e), "behar_%s_%g" % (ion, e),
                make_input(ion, e, 0, 0, "amorphous", [1e12], ions_for(rp, drp, quick)))
     for row in read_rows(os.path.join(calib, "behar1995_measured_ranges_sio2.csv")):
         ion, e, rp = row["ion"], float(row["energy_keV"]), float(row["Rp_nm"])
-        if ion not in ELEMENTS or ELEMENTS[ion][0] > MAX_Z:
+        if ion not in ELEMENTS:
             continue
         drp = float(row["dRp_nm"]) if row["dRp_nm"] else 0.4 * rp
         submit(("sio2", ion, e), "sio2_%s_%g" % (ion, e),
@@ -212,6 +247,13 @@ def main():
         rp, drp = 1000 * float(row["Rp_um"]), 1000 * float(row["dRp_um"])
         submit(("gib", ion, e), "gibbons_%s_%g" % (ion, e),
                make_input(ion, e, 0, 0, "amorphous", [1e12], ions_for(rp, drp, quick)))
+
+    # 4. Amorphous matter has no cell: the same solid given different cells.
+    for ion, e, cells, rp_drp in CELL_CASES:
+        for cell in cells:
+            n = ions_for(*rp_drp, quick, error=0.005)
+            submit(("cell", ion, e, cell), "cell_%s_%g_%s" % (ion, e, cell.replace(" ", "_")),
+                   make_input(ion, e, 0, 0, ("cell", cell), [1e12], n))
 
     results = {}
     for key, fut in futures.items():
@@ -329,9 +371,10 @@ def write_report(results, calib, output, docs, quick):
     table_ranges(w, results, "oost", read_rows(os.path.join(calib, "oosterhoff1988_sims_B_P_si100_7deg.csv")),
                  "(100) Si, 7° tilt, 27° twist, 5e14 cm⁻², against SIMS (Oosterhoff 1988)", "ion")
     table_ranges(w, results, "behar", read_rows(os.path.join(calib, "behar1995_measured_ranges_amorphous_si_without_B.csv")),
-                 "amorphous Si, normal incidence, against RBS (Behar 1995); ions above Z = 59 and H, Li left out", "ion")
+                 "amorphous Si, normal incidence, against RBS (Behar 1995; H by nuclear resonance, Li by neutron depth "
+                 "profiling)", "ion")
     table_ranges(w, results, "sio2", read_rows(os.path.join(calib, "behar1995_measured_ranges_sio2.csv")),
-                 "SiO2 (2.3 g/cm³), normal incidence, against RBS (Behar 1995); ions above Z = 59 left out", "ion")
+                 "SiO2 (2.3 g/cm³), normal incidence, against RBS (Behar 1995)", "ion")
     gib = []
     for row in read_rows(os.path.join(calib, "gibbons_suprem3_range_moments_si.csv")):
         gib.append({"ion": row["species"], "energy_keV": row["energy_keV"], "flag": row["flag"],
@@ -340,6 +383,24 @@ def write_report(results, calib, output, docs, quick):
                  "not a measurement)", "ion")
     w("![Rp against energy](validation/ranges.png)\n")
     plot_ranges(results, calib, os.path.join(docs, "validation", "ranges.png"))
+
+    w("## 4. Amorphous matter has no cell\n")
+    w("The same amorphous solid given cells of the same density and composition, normal incidence, ions for "
+      "about 0.5 %% statistical error on Rp. The spread is the largest Rp (dRp) over the smallest, less one.\n")
+    w("| ion | energy (keV) | target | cell | Rp (nm) | dRp (nm) |")
+    w("|---|---|---|---|---|---|")
+    spreads = []
+    for ion, e, cells, _ in CELL_CASES:
+        found = [(c, results[("cell", ion, e, c)][-1]) for c in cells if results.get(("cell", ion, e, c))]
+        target = "SiO2" if cells[0] in OXIDE_CELLS else "a-Si"
+        for c, r in found:
+            w("| %s | %g | %s | %s | %.2f ± %.2f | %.2f |" % (ion, e, target, c, r["rp"], stat_error(r), r["drp"]))
+        if len(found) > 1:
+            rps = [r["rp"] for _, r in found]
+            drps = [r["drp"] for _, r in found]
+            spreads.append("%s %g keV in %s: Rp %.1f %%, dRp %.1f %%" % (ion, e, target, 100 * (max(rps) / min(rps) - 1),
+                                                                        100 * (max(drps) / min(drps) - 1)))
+    w("\nSpread over the cells: " + "; ".join(spreads) + ".\n")
     with open(output + ".tmp", "w") as f:
         f.write("\n".join(out) + "\n")
     os.replace(output + ".tmp", output)
@@ -350,6 +411,7 @@ def table_ranges(w, results, tag, rows, title, ion_key):
     w("| ion | energy (keV) | Rp measured (nm) | Rp Morvex (nm) | deviation | dRp measured (nm) | dRp Morvex (nm) | deviation |")
     w("|---|---|---|---|---|---|---|---|")
     devs = {}
+    drp_devs = []
     for row in rows:
         key = (tag, row[ion_key], float(row["energy_keV"]))
         r = results.get(key)
@@ -361,10 +423,19 @@ def table_ranges(w, results, tag, rows, title, ion_key):
         d1 = 100 * (r["rp"] / rp - 1)
         d2 = "%+.0f %%" % (100 * (r["drp"] / drp - 1)) if drp else "-"
         devs.setdefault(row[ion_key], []).append(d1)
+        if drp:
+            drp_devs.append(100 * (r["drp"] / drp - 1))
         w("| %s | %g | %g | %.1f ± %.1f | %+.1f %% | %s | %.1f | %s |" % (row[ion_key], float(row["energy_keV"]), rp, r["rp"],
                                                                     stat_error(r), d1, drp if drp else "-", r["drp"], d2))
     w("\nMean deviation of Rp by ion: " + ", ".join("%s %+.1f %% (%d)" % (k, sum(v) / len(v), len(v))
-                                                     for k, v in devs.items()) + ".\n")
+                                                     for k, v in devs.items()) + ".")
+    every = [d for v in devs.values() for d in v]
+    if every:
+        w("Mean |deviation| of Rp over the %d rows: %.1f %%" % (len(every), sum(abs(d) for d in every) / len(every)) +
+          ("; of dRp over the %d rows that give it: %.1f %%." % (len(drp_devs), sum(abs(d) for d in drp_devs) / len(drp_devs))
+           if drp_devs else ".") + "\n")
+    else:
+        w("")
 
 
 def gnuplot(script):

@@ -38,14 +38,22 @@ class EnginePhysics {
   virtual double PathLoss(const EDT* table, const MovingPath& path, double Z2) = 0;
 };
 
+// The medium of the current step as the path loss reads it: the densities of
+// a random medium's paths, or none for the layer's crystal (its density table).
+struct StepMedium {
+  const double* pathDensities = nullptr;  // electrons per A^3, one per point of a path
+};
+inline constexpr StepMedium kCrystalStep{};
+
 // The physics of a run: the nuclear tables, the friction tables of its target
 // model, and the stopping of the layer the moving atom is in with the lattice
-// atoms the partner search found near it (both read at each call, as the atom
-// moves on).
+// atoms the partner search found near it and the medium of the step (all read
+// at each call, as the atom moves on).
 class TablePhysics final : public EnginePhysics {
  public:
-  TablePhysics(Inel& friction, const LayerStopping& stopping, const List<Vector>& nearAtoms)
-      : friction_(friction), stopping_(stopping), nearAtoms_(nearAtoms) {}
+  TablePhysics(Inel& friction, const LayerStopping& stopping, const List<Vector>& nearAtoms,
+               const StepMedium& medium = kCrystalStep)
+      : friction_(friction), stopping_(stopping), nearAtoms_(nearAtoms), medium_(medium) {}
   TwoBody Lookup(Scattering& scattering, int i, int j, double E, double p) override;
   double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector& dout) override;
   double PathLoss(const EDT* table, const MovingPath& path, double Z2) override;
@@ -54,6 +62,7 @@ class TablePhysics final : public EnginePhysics {
   Inel& friction_;
   const LayerStopping& stopping_;
   const List<Vector>& nearAtoms_;
+  const StepMedium& medium_;
 };
 
 }  // namespace morvex

@@ -41,4 +41,15 @@ double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPat
   return PathLossWith(TableDensity{table}, stopping, path, Z2, nearAtoms);
 }
 
+double PathLoss(const double* mediumDensities, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                const List<Vector>& nearAtoms) {
+  struct MediumDensity {
+    const double* values;
+    void Along(const Vector&, const Vector&, int count, double* out) const {
+      for (int n = 0; n < count; ++n) out[n] = values[n];
+    }
+  };
+  return PathLossWith(MediumDensity{mediumDensities}, stopping, path, Z2, nearAtoms);
+}
+
 }  // namespace morvex

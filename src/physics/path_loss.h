@@ -13,10 +13,12 @@
 #include "physics/moving_path.h"
 #include "physics/stopping.h"
 #include "target/edt3d.h"
+#include "target/random_medium.h"
 
 namespace morvex {
 
 constexpr int kPathLossPoints = 30;
+static_assert(kMediumDensityPoints == kPathLossPoints, "a random medium gives one density per point of a path");
 
 // 0, 1, ... as doubles, so that a loop over the points needs no conversion.
 constexpr auto kPointNumber = [] {
@@ -273,6 +275,12 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
 // The loss along a path through the crystal whose electron density is `table`;
 // nearAtoms are the lattice atoms that the last partner search found near the atom.
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                const List<Vector>& nearAtoms);
+
+// The loss along a path through a random medium: its points take the
+// medium's stratified densities (kPathLossPoints values, electrons per A^3),
+// so every path samples the solid's whole distribution of densities.
+double PathLoss(const double* mediumDensities, const LayerStopping& stopping, const MovingPath& path, double Z2,
                 const List<Vector>& nearAtoms);
 
 }  // namespace morvex

@@ -182,11 +182,15 @@ void Simulation::DamageTurn() {
   // Drawn in every step, so that the sequence does not depend on the damage.
   const double u = Uniform(random);
   const std::optional<double> f = tallies.damage.AmorphousFraction(DepthOf(model.frame, ion_.atom.Abs));
+  const bool amorphousHere = f && *f > u;
+  if (params().TurnedAmorphous == 0) {
+    // A share f of the matter at this depth is amorphous: the step meets it with that chance.
+    ion_.inAmorphizedCrystal = amorphousHere;
+    return;
+  }
   // Amorphous material keeps its random orientation from one close encounter
   // to the next, as in an amorphous layer; the crystal comes back where the
-  // draw finds none. Resetting it after every step made a fully damaged bin
-  // stop ions a fifth shorter than amorphous silicon.
-  const bool amorphousHere = f && *f > u;
+  // draw finds none.
   if (amorphousHere && ion_.partnerB2 < crystal_.MeanAtomicRadius2) {
     TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
@@ -225,19 +229,31 @@ void Simulation::EnterLayer(int index) {
   // The stopping tables of a layer are made and named with its RS0.
   stopping_.layer = index;
   stopping_.rs0 = launch_.rs0Values[index];
+  medium_ = static_cast<size_t>(index) < model.media.size() ? &model.media[static_cast<size_t>(index)] : nullptr;
 }
 
 void Simulation::AmorphousTurn() {
-  if (layer.kind == AMORPHOUS && ion_.partnerB2 < crystal_.MeanAtomicRadius2) {
+  if (params().TurnedAmorphous != 0 && layer.kind == AMORPHOUS && ion_.partnerB2 < crystal_.MeanAtomicRadius2) {
     TurnCrystalAtRandom(ion_.collisionFound != 0);
     ++counters_.rotationCount;
   }
 }
 
+bool Simulation::InRandomMedium() const {
+  if (params().TurnedAmorphous != 0 || medium_ == nullptr) return false;
+  return layer.kind == AMORPHOUS || ion_.inAmorphizedCrystal;
+}
+
 void Simulation::SearchPartners() {
   const PartnerSearch search{random, thermal_, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
-  ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+  if (InRandomMedium()) {
+    ion_.collisionFound = medium_->FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+    ion_.medium.pathDensities = medium_->PathDensities();
+  } else {
+    ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+    ion_.medium.pathDensities = nullptr;
+  }
   ion_.moving.Begin() = ion_.atom;
 }
 

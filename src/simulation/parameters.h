@@ -49,6 +49,9 @@ struct Parameters {
   int ASCII = 0;
   int IonsPerBatch = 1;  // ions a worker simulates before it sends its results
   int AcceptFewerWorkers = 0;  // run on fewer than half the workers of "load"
+  // Amorphous layers and amorphized crystal as the layer's crystal turned at
+  // random at close encounters (stored inputs), not as a random medium.
+  int TurnedAmorphous = 0;
   char GPPlot[256] = {};
   char GPInit[256] = {};
   char GPPlotDamage[256] = {};

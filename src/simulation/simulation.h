@@ -80,6 +80,8 @@ class Simulation {
   bool AbandonTooDeep();
   void FollowLayer();
   void AmorphousTurn();
+  // Whether this step meets the random medium rather than the crystal.
+  bool InRandomMedium() const;
   void SearchPartners();
   void CollideOrFly();
   void LimitSteps(const Atom& atStart, const Atom* headAtStart);
@@ -165,6 +167,10 @@ class Simulation {
     double partnerB2 = 0;    // square angstrom, smallest squared impact parameter of the last search
     int collisionFound = 0;  // partners the last search found
     int rotated = 0;         // a damage turn has turned the crystal
+    // The step's damage draw found the crystal amorphous here (random medium only).
+    bool inAmorphizedCrystal = false;
+    // What the path loss of the step reads: the random medium's densities in amorphous matter.
+    StepMedium medium;
   };
 
   // The counts and sums of a simulation. The merge adds each ion's records,
@@ -216,12 +222,14 @@ class Simulation {
   IonState ion_;
   // The current layer's crystal, which damage, amorphous and grain turns turn about the ion.
   Crystal crystal_;
+  // The current layer's matter without a cell (EnterLayer).
+  const RandomMedium* medium_ = nullptr;
   LayerStopping stopping_;
   ThermalTable thermal_;  // thermal amplitudes at the simulation's temperature (the partner search)
 
  public:
   // The physics of a step, which reads the stopping and the near atoms.
-  TablePhysics physics{model.friction, stopping_, ion_.nearAtoms};
+  TablePhysics physics{model.friction, stopping_, ion_.nearAtoms, ion_.medium};
   // The plot windows and the pictures of the final profiles (the master's).
   Plots plots;
   // The summaries of the simulations of this run so far (the master's).

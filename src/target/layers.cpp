@@ -215,6 +215,7 @@ void BuildLayers(TargetLayers& model, const LayerBuild& how) {
   CheckLayers(layers, model.species.NumberOfElements());
   target.FrontSurface = 1e10;
   target.BackSurface = -1e10;
+  model.media.clear();
 
   // The reports use the stream's default floating format.
   const std::ios::fmtflags flags = std::cout.flags();
@@ -250,6 +251,7 @@ void BuildLayers(TargetLayers& model, const LayerBuild& how) {
     crystal.SetParameters(target.cellRange, target.interactionRadius, edges.x, edges.y, edges.z, target.ghiLimit,
                           target.simultaneousDistance);
     ObtainDensity(model, crystal, layer, how.withTables);
+    model.media.emplace_back(crystal);
     crystals.Add(crystal);
   }
   if (verbose) {

@@ -12,6 +12,7 @@
 #include "target/crystal.h"
 #include "target/edt1d.h"
 #include "target/layer_record.h"
+#include "target/random_medium.h"
 
 namespace morvex {
 
@@ -40,6 +41,8 @@ struct TargetLayers {
   List<LayerRecord> layers;  // in depth order
   LayerGeometry geometry;
   List<Crystal> crystals;  // one per layer
+  // One per layer: its matter without a cell, where it is amorphous.
+  std::vector<RandomMedium> media;
   EDT1D isolatedDensity[kIsolatedDensitySlots];
 };
 

@@ -149,6 +149,27 @@ TEST_F(WholeIons, RangesInAmorphousSilicaDoNotDependOnTheOrderOfItsSites) {
       << siliconFirst.depth.Mean() << " A with silicon first, " << oxygenFirst.depth.Mean() << " A with oxygen first";
 }
 
+// Amorphous silicon has no cell: given the diamond cell or an fcc cell of the
+// same density, boron stops at the same depth. Modelled as the cell turned at
+// random, the diamond cell took it 30 % deeper than the fcc one.
+TEST_F(WholeIons, RangesInAmorphousSiliconDoNotDependOnTheCellItIsGiven) {
+  constexpr unsigned int kIons = 1500;
+  auto input = [](const std::string& cell) {
+    return "Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nAngles 90 90 90\n" + cell +
+           "Amorphous 2\nABC 1 0 0\nFLAT 0 1 0\nENERGY 5000\nTha 0\nNumberOfImplants 1500\nDose 1e12\n"
+           "AmorphizationDensity 1e40\n";
+  };
+  Start(input("LatticeParameter 5.431 5.431 5.431\nXTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"));
+  const Range diamond = Ranges(*this, kIons);
+  sim = std::make_unique<Simulation>();
+  Start(input("LatticeParameter 4.3106 4.3106 4.3106\nXTal 2 6 0.00 0.00 0.00 15.0\n"));
+  const Range fcc = Ranges(*this, kIons);
+  const double se = std::hypot(diamond.depth.StandardError(), fcc.depth.StandardError());
+  EXPECT_LT(std::fabs(diamond.depth.Mean() - fcc.depth.Mean()), 4.0 * se)
+      << diamond.depth.Mean() << " A in the diamond cell, " << fcc.depth.Mean() << " A in the fcc cell";
+  EXPECT_NEAR(diamond.depth.Sd(), fcc.depth.Sd(), 0.1 * diamond.depth.Sd());
+}
+
 TEST_F(WholeIons, ChannelingAlongTheSurfaceNormalGoesDeeperThanATiltedBeam) {
   Start(std::string(kSiliconTarget) +
         "ENERGY 15000\nDivergence 0\nNumberOfImplants 300\nDose 1e13\nAmorphizationDensity 1e40\n"

@@ -1,0 +1,171 @@
+#include "target/random_medium.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace morvex {
+
+namespace {
+
+// Atoms this close to the moving atom (angstrom) enter the near list, as in a crystal.
+constexpr double kNearRadius2 = 3.0 * 3.0;
+constexpr double kTwoPi = 6.283185307179586;
+// Beyond the surfaces by this much (angstrom) a flight ends the atom's way through the target.
+constexpr double kPastExit = 1e-6;
+// Flight of an atom whose line never meets the target again (angstrom).
+constexpr double kFarFlight = 4096.0;
+// The point of a path that takes stratum k (from the lowest density): low
+// and high strata alternate, so every pair of points holds as much density
+// as any other and no part of a path is denser than another.
+constexpr int PointOfStratum(int k) {
+  return k < kMediumDensityPoints / 2 ? 2 * k : 2 * (kMediumDensityPoints - 1 - k) + 1;
+}
+static_assert(kMediumDensityPoints % 2 == 0);
+
+// Two unit vectors across the unit vector d, making a right-handed frame with it.
+void Across(const Vector& d, Vector& e1, Vector& e2) {
+  const Vector helper = std::fabs(d.x) < 0.9 ? UnitX : Vector(0.0, 1.0, 0.0);
+  e1 = Cross(d, helper).Normalized();
+  e2 = Cross(d, e1);
+}
+
+// The exponential gap (angstrom) of a Poisson process with this mean; the
+// draw is in [0, 1), so 1 - u never vanishes.
+double Gap(RanmarState& rng, double mean) { return -mean * std::log(1.0 - Uniform(rng)); }
+
+}  // namespace
+
+RandomMedium::RandomMedium(const Crystal& crystal) {
+  numberDensity_ = crystal.AtomicDensity * 1e-24;
+  radius2_ = crystal.InteractionRadius * crystal.InteractionRadius;
+  meanFreePath_ = numberDensity_ > 0.0 && radius2_ > 0.0 ? 1.0 / (numberDensity_ * M_PI * radius2_) : 0.0;
+  simultaneousDistance_ = crystal.SimultaneousDistance;
+  ghiLimit_ = crystal.GhiLimit;
+
+  // A basis site holds as many atoms per cell as its lattice type puts there.
+  std::vector<int> count;
+  std::vector<LatticeAtom> site;
+  for (const LatticeAtom& a : crystal.Atoms) {
+    if (a.Site >= count.size()) {
+      count.resize(a.Site + 1u, 0);
+      site.resize(a.Site + 1u);
+    }
+    if (count[a.Site]++ == 0) site[a.Site] = a;
+  }
+  int total = 0;
+  for (int c : count) total += c;
+  double cumulative = 0.0;
+  for (size_t s = 0; s < count.size(); ++s) {
+    if (count[s] == 0) continue;
+    cumulative += static_cast<double>(count[s]) / total;
+    site[s].Position = NullVector;
+    kinds_.push_back({cumulative, site[s]});
+  }
+  if (!kinds_.empty()) kinds_.back().cumulative = 1.0;
+
+  const EDT& table = crystal.Density3D;
+  if (!table.Empty() && table.N1 > 0 && table.N2 > 0 && table.N3 > 0) {
+    std::vector<double> values;
+    values.reserve(static_cast<size_t>(table.N1) * table.N2 * table.N3);
+    for (int i = 0; i < table.N1; ++i)
+      for (int j = 0; j < table.N2; ++j)
+        for (int k = 0; k < table.N3; ++k) values.push_back(table.Get(i, j, k));
+    pathDensities_ = Stratified(std::move(values));
+    hasDensities_ = true;
+  }
+}
+
+std::array<double, kMediumDensityPoints> RandomMedium::Stratified(std::vector<double> values) {
+  std::array<double, kMediumDensityPoints> out{};
+  if (values.empty()) return out;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  for (int k = 0; k < kMediumDensityPoints; ++k) {
+    // The midpoint of stratum k, so the sum over the strata is the midpoint
+    // rule of the loss averaged over the solid's volume.
+    const size_t at = std::min(n - 1, static_cast<size_t>((k + 0.5) / kMediumDensityPoints * n));
+    out[PointOfStratum(k)] = values[at];
+  }
+  return out;
+}
+
+LatticeAtom RandomMedium::DrawAtom(RanmarState& rng) const {
+  const double u = Uniform(rng);
+  const Kind* kind = &kinds_.back();
+  for (const Kind& k : kinds_) {
+    if (u < k.cumulative) {
+      kind = &k;
+      break;
+    }
+  }
+  LatticeAtom a = kind->site;
+  // A shared site holds its first species with its fraction.
+  a.Element = a.Fraction >= 1.0 || Uniform(rng) < a.Fraction ? a.Element1 : a.Element2;
+  return a;
+}
+
+int RandomMedium::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
+                               List<Vector>& nearAtoms) const {
+  nearAtoms.Clear();
+  b2 = radius2_;
+  const Vector& d = atom.Dir;
+  const Vector R = atom.Position;
+  const Vector origin = atom.Abs - R;
+  const double oldGhi = atom.Ghi + kLengthTolerance;
+
+  // The stretch of the path inside the target: atoms lie only there.
+  const double z0 = DepthOf(search.frame, atom.Abs);
+  const double dz = DepthOf(search.frame, atom.Abs + d) - z0;
+  double pIn = oldGhi, pOut = kFarFlight;
+  if (dz > 0.0) {
+    pIn = std::max(pIn, (search.zFront - z0) / dz);
+    pOut = (search.zBack - z0) / dz;
+  } else if (dz < 0.0) {
+    pIn = std::max(pIn, (search.zBack - z0) / dz);
+    pOut = (search.zFront - z0) / dz;
+  } else if (z0 < search.zFront || z0 > search.zBack) {
+    pOut = -1.0;
+  }
+  if (kinds_.empty() || meanFreePath_ <= 0.0) pOut = -1.0;
+
+  Vector e1, e2;
+  Across(d, e1, e2);
+  double p = pIn;
+  double dMin = 0.0, window = -1.0, b2First = 0.0;
+  while (true) {
+    p += Gap(search.rng, meanFreePath_);
+    if (p > pOut || (window >= 0.0 && p > window)) break;
+    const double bb = radius2_ * Uniform(search.rng);
+    const double phi = kTwoPi * Uniform(search.rng);
+    const double b = std::sqrt(bb);
+    if (window < 0.0) {
+      dMin = p;
+      window = p + simultaneousDistance_;
+      b2First = bb;
+    } else {
+      // Partners behind the nearest act with it only inside the reduced radius.
+      const double limit = radius2_ - (p - dMin) * (p - dMin);
+      if (!(bb <= limit && b2First <= limit)) continue;
+    }
+    const Vector v = p * d + (b * std::cos(phi)) * e1 + (b * std::sin(phi)) * e2;
+    Atom partner(DrawAtom(search.rng));
+    partner.Position = R + v;
+    partner.Abs = NullVector;
+    partner.Org = partner.Position;
+    partners.Add(partner);
+    if (v.Norm2() <= kNearRadius2) nearAtoms.Add(partner.Position + origin);
+    if (bb < b2) b2 = bb;
+  }
+  if (window >= 0.0) return partners.NumberOfElements();
+
+  // No atom ahead: the atom flies out of the target at once, or, where its
+  // line never meets the target, far.
+  const double radius = std::sqrt(radius2_);
+  double flight = kFarFlight;
+  if (dz > 0.0) flight = (search.zBack + radius - z0) / dz + kPastExit;
+  if (dz < 0.0) flight = (search.zFront - radius - z0) / dz + kPastExit;
+  atom.Ghi = std::max({flight, oldGhi, ghiLimit_});
+  return 0;
+}
+
+}  // namespace morvex
