@@ -23,10 +23,11 @@ ELEMENTS = {  # symbol: (Z, mass amu, Debye temperature K)
     "P": (15, 30.974, 300), "Cu": (29, 62.93, 300), "Ga": (31, 68.926, 300), "Ge": (32, 72.63, 374),
     "As": (33, 74.922, 285), "Br": (35, 78.918, 300), "Rb": (37, 84.912, 300), "Pd": (46, 105.9, 300),
     "In": (49, 114.818, 108), "Sn": (50, 119.9, 300), "Sb": (51, 121.76, 211), "Xe": (54, 131.9, 300),
-    "Cs": (55, 132.905, 300),
+    "Cs": (55, 132.905, 300), "Eu": (63, 152.921, 127), "Yb": (70, 173.939, 118), "Au": (79, 196.967, 165),
+    "Bi": (83, 208.980, 119),
 }
 # The local inelastic loss is tabulated up to this atomic number.
-MAX_Z = 59
+MAX_Z = 92
 
 SILICON = """LatticeParameter 5.431 5.431 5.431
 Angles 90 90 90
@@ -329,9 +330,9 @@ def write_report(results, calib, output, docs, quick):
     table_ranges(w, results, "oost", read_rows(os.path.join(calib, "oosterhoff1988_sims_B_P_si100_7deg.csv")),
                  "(100) Si, 7° tilt, 27° twist, 5e14 cm⁻², against SIMS (Oosterhoff 1988)", "ion")
     table_ranges(w, results, "behar", read_rows(os.path.join(calib, "behar1995_measured_ranges_amorphous_si_without_B.csv")),
-                 "amorphous Si, normal incidence, against RBS (Behar 1995); ions above Z = 59 and H, Li left out", "ion")
+                 "amorphous Si, normal incidence, against RBS (Behar 1995); H, Li left out", "ion")
     table_ranges(w, results, "sio2", read_rows(os.path.join(calib, "behar1995_measured_ranges_sio2.csv")),
-                 "SiO2 (2.3 g/cm³), normal incidence, against RBS (Behar 1995); ions above Z = 59 left out", "ion")
+                 "SiO2 (2.3 g/cm³), normal incidence, against RBS (Behar 1995)", "ion")
     gib = []
     for row in read_rows(os.path.join(calib, "gibbons_suprem3_range_moments_si.csv")):
         gib.append({"ion": row["species"], "energy_keV": row["energy_keV"], "flag": row["flag"],
