@@ -114,7 +114,7 @@ const double* Inel::Table(double Z1, double Z2) {
   const double zl = std::min(Z1, Z2);
   const int ih = static_cast<int>(zh);
   const int il = static_cast<int>(zl);
-  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
+  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z <= 92", "inel.cpp");
   if (Tables[ih][il] != nullptr) return Tables[ih][il];
   double* t = static_cast<double*>(std::malloc(sizeof(double) * kEntries));
   if (t == nullptr) Fatal(kNoMemoryStatus, "# Error: Inel::FFF, No memory\n");
@@ -143,7 +143,7 @@ const double* Inel::Table(double Z1, double Z2) {
 const double* Inel::PairTable(double Z1, double Z2) {
   const int ih = static_cast<int>(std::max(Z1, Z2));
   const int il = static_cast<int>(std::min(Z1, Z2));
-  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z < 60", "inel.cpp");
+  MORVEX_CHECK_NAMED(il >= 1 && ih < kMaxZ, "1 <= Z <= 92", "inel.cpp");
   const double* t = Tables[ih][il];
   return t != nullptr ? t : Table(Z1, Z2);
 }

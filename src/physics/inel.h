@@ -17,7 +17,9 @@ namespace morvex {
 // The friction tables of the run's pairs; part of the target model.
 class Inel {
  public:
-  static constexpr int kMaxZ = 60;          // atomic numbers 0 to 59
+  // Atomic numbers 0 to 92: every element whose radial density ships
+  // (Tables/N01.den to N92.den), as ion and as target atom.
+  static constexpr int kMaxZ = 93;
   static constexpr int kEntries = 1000;     // R_i = 0.001 + 0.015 i angstrom
 
   Inel() = default;

@@ -18,9 +18,9 @@ TEST(AnnealingConstants, HeavierIonsKeepMoreDamageAndTheRuleFillsTheGaps) {
   const double p = DefaultAnnealing(15).cteD, ge = DefaultAnnealing(32).cteD;
   EXPECT_NEAR(DefaultAnnealing(31).cteD, std::exp(std::log(p) + 16.0 / 17.0 * (std::log(ge) - std::log(p))),
               1e-12 * ge);
-  // Beyond the table the nearest entry holds.
+  // Beyond the table the nearest entry holds, up to uranium.
   EXPECT_EQ(DefaultAnnealing(1).cteD, DefaultAnnealing(5).cteD);
-  EXPECT_EQ(DefaultAnnealing(83).cteD, DefaultAnnealing(51).cteD);
+  for (int z : {52, 60, 79, 83, 92}) EXPECT_EQ(DefaultAnnealing(z).cteD, DefaultAnnealing(51).cteD) << z;
   EXPECT_EQ(DefaultAnnealing(0).cteD, DefaultAnnealing(5).cteD);
 }
 

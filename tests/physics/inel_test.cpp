@@ -54,7 +54,7 @@ void StartPoints(const Pair& p, double R, double& xh, double& xl) {
 
 TEST_F(InelTest, FrictionFollowsTheScreeningIntegralOfBothAtoms) {
   const double scale = 7.549079e-15;
-  for (Pair p : {Pair{14, 5}, Pair{14, 14}, Pair{33, 14}, Pair{15, 1}})
+  for (Pair p : {Pair{14, 5}, Pair{14, 14}, Pair{33, 14}, Pair{15, 1}, Pair{79, 14}, Pair{92, 92}})
     for (double R : {0.3, 0.8, 1.5, 2.5, 4.0}) {
       double xh, xl;
       StartPoints(p, R, xh, xl);
@@ -169,14 +169,35 @@ TEST_F(InelTest, UnwritableTableFolderEndsTheRun) {
               "# Error: Inel::FFF, Can't write in .*/missing/InelLocal_05_14.dat");
 }
 
+// Every element to uranium has its table (its values against the integral are
+// checked above): for the heaviest pairs the whole table is made, written,
+// finite and positive, and over the first 4 A, where the losses come from,
+// the friction falls with the distance as both integrals start further out.
+TEST_F(InelTest, HeavyPairsHaveWholeFiniteTables) {
+  for (Pair p : {Pair{79, 14}, Pair{92, 92}, Pair{92, 1}}) {
+    const double* t = inel->Table(p.zl, p.zh);
+    ASSERT_NE(t, nullptr);
+    for (int i = 0; i < Inel::kEntries; ++i) {
+      ASSERT_TRUE(std::isfinite(t[i]) && t[i] > 0.0) << p.zh << " " << p.zl << " entry " << i << ": " << t[i];
+      if (i > 0 && 0.001 + 0.015 * i < 4.0) {
+        ASSERT_LT(t[i], t[i - 1]) << p.zh << " " << p.zl << " entry " << i;
+      }
+    }
+    EXPECT_EQ(std::filesystem::file_size(Inel::FileName(static_cast<int>(p.zl), static_cast<int>(p.zh))), 8000u);
+  }
+  EXPECT_EQ(std::filesystem::path(Inel::FileName(14, 79)).filename(), "InelLocal_14_79.dat");
+}
+
 TEST_F(InelTest, SpeciesBeyondTheFrictionTablesAreRefusedAtStartUp) {
   species.Clear();
-  species.Add(Species("B", 10.8, 5, 1200.0));
-  species.Add(Species("Pr", 140.9, 59, 150.0));
+  species.Add(Species("H", 1.008, 1, 0.0));
+  species.Add(Species("Au", 196.97, 79, 165.0));
+  species.Add(Species("U", 238.03, 92, 207.0));
   CheckFrictionSpecies(species);
-  species.Add(Species("Nd", 144.2, 60, 150.0));
+  species.Add(Species("Np", 237.0, 93, 200.0));
   EXPECT_EXIT(CheckFrictionSpecies(species), testing::ExitedWithCode(504 & 0xFF),
-              "# Error: Inel, the species Nd has atomic number 60, beyond the local inelastic loss tables");
+              "# Error: Inel, the species Np has atomic number 93, beyond the local inelastic loss tables "
+              "\\(atomic numbers 1 to 92\\)");
   species.Clear();
 }
 

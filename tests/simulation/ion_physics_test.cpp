@@ -117,6 +117,28 @@ TEST_F(WholeIons, RangesInAmorphousSiliconAgreeWithPublishedTables) {
   expectWithin(arsenic.depth, 128.0, 48.0);
 }
 
+// A heavy ion, gold (Z 79), in amorphous silicon. At 50 keV its projected
+// range is 20 to 30 nm by LSS range tables and 37.5 nm (straggle 8.4 nm) by
+// RBS (Behar et al. 1995): the mean depth must lie in a loose window round
+// both. Gold is seven times heavier than silicon, so no single collision
+// turns it back: nearly every ion comes to rest inside.
+TEST_F(WholeIons, GoldStopsInAmorphousSiliconAtAPhysicalDepth) {
+  constexpr unsigned int kIons = 200;
+  Start("Atom Au 79 196.967 165\nAtom Si 14 28.086 645\n"
+        "LatticeParameter 5.431 5.431 5.431\nAngles 90 90 90\n"
+        "XTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"
+        "Amorphous 2\nABC 1 0 0\nFLAT 0 1 0\nENERGY 50000\nTha 0\nNumberOfImplants 200\nDose 1e12\n"
+        "AmorphizationDensity 1e40\n");
+  const Range gold = Ranges(*this, kIons);
+  EXPECT_GE(gold.depth.n, 0.95 * kIons);
+  const double mean = gold.depth.Mean(), se = gold.depth.StandardError();  // angstrom
+  EXPECT_GT(mean - 3.0 * se, 100.0) << mean << " +- " << se << " A";
+  EXPECT_LT(mean + 3.0 * se, 500.0) << mean << " +- " << se << " A";
+  // A heavy ion in a light target straggles little: dRp / Rp about 0.2 to 0.3.
+  EXPECT_GT(gold.depth.Sd(), 0.1 * mean);
+  EXPECT_LT(gold.depth.Sd(), 0.6 * mean);
+}
+
 // An amorphous compound is the same material whichever basis site the input
 // lists first: in amorphous silica the turns around an atom must keep its own
 // surroundings (four oxygens round a silicon, two silicons round an oxygen),
