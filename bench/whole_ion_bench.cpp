@@ -34,12 +34,16 @@ struct Implant {
   const char* name;
   const char* beam;
   bool amorphousLayer;
+  const char* model = "";  // keywords of the amorphous model
 };
 
 const Implant kImplants[] = {
     {"B 15 keV 7deg (100) Si", "Projectiles 1 0\nENERGY 15000\nMiller 0\nTha 7\nPhi 22\n", false},
     {"B 15 keV amorphous Si", "Projectiles 1 0\nENERGY 15000\nMiller 0\nTha 7\nPhi 22\n", true},
     {"As 15 keV 0deg (100) Si", "Projectiles 3 0\nENERGY 15000\nMiller 0\nTha 0\nPhi 0\nDivergence 0\n", false},
+    // The amorphous layer as the crystal turned at random, as before the random medium.
+    {"B 15 keV amorphous Si, turned crystal", "Projectiles 1 0\nENERGY 15000\nMiller 0\nTha 7\nPhi 22\n", true,
+     "TurnedAmorphous On\n"},
 };
 
 // What a child reports back through its pipe.
@@ -81,7 +85,7 @@ CaseFigures RunCase(const Implant& implant, int level, unsigned int ions) {
     std::ofstream in("in.txt");
     in << kSilicon << implant.beam << "Dose 1e13\nAmorphizationDensity 1e40\nRareEvent 0\n"
        << "NumberOfImplants " << ions << "\nLevelOfSimulation " << level << "\n"
-       << (implant.amorphousLayer ? "Amorphous 2\n" : "");
+       << (implant.amorphousLayer ? "Amorphous 2\n" : "") << implant.model;
   }
   // The report and the periodic files are not what is measured.
   if (!std::freopen("/dev/null", "w", stdout)) std::exit(1);
@@ -147,7 +151,7 @@ void WholeIons(benchmark::State& state) {
 }
 
 BENCHMARK(WholeIons)
-    ->ArgsProduct({{0, 1, 2}, {1, 2}})
+    ->ArgsProduct({{0, 1, 2, 3}, {1, 2}})
     ->ArgNames({"implant", "level"})
     ->UseManualTime()
     ->Iterations(1)
