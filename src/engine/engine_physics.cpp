@@ -17,7 +17,7 @@ double TablePhysics::LocalLoss(const MovingPath& path, const PartnerPath& partne
 }
 
 double TablePhysics::PathLoss(const EDT* table, const MovingPath& path, double Z2) {
-  if (medium_.pathDensities != nullptr) return morvex::PathLoss(medium_.pathDensities, stopping_, path, Z2, nearAtoms_);
+  if (medium_.pathRadii != nullptr) return PathLossInMedium(medium_.pathRadii, stopping_, path, Z2, nearAtoms_);
   MORVEX_CHECK_NAMED(table != nullptr, "density table of the layer", "engine_physics.cpp");
   return morvex::PathLoss(*table, stopping_, path, Z2, nearAtoms_);
 }

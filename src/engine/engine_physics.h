@@ -38,10 +38,10 @@ class EnginePhysics {
   virtual double PathLoss(const EDT* table, const MovingPath& path, double Z2) = 0;
 };
 
-// The medium of the current step as the path loss reads it: the densities of
-// a random medium's paths, or none for the layer's crystal (its density table).
+// The medium of the current step as the path loss reads it: the one-electron
+// radii of a random medium's points, or none for the layer's crystal (its density table).
 struct StepMedium {
-  const double* pathDensities = nullptr;  // electrons per A^3, one per point of a path
+  const double* pathRadii = nullptr;  // bohr, one per point of a path
 };
 inline constexpr StepMedium kCrystalStep{};
 

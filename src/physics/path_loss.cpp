@@ -41,15 +41,24 @@ double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPat
   return PathLossWith(TableDensity{table}, stopping, path, Z2, nearAtoms);
 }
 
-double PathLoss(const double* mediumDensities, const LayerStopping& stopping, const MovingPath& path, double Z2,
-                const List<Vector>& nearAtoms) {
-  struct MediumDensity {
+std::array<double, kPathLossPoints> MediumRadii(const double* mediumDensities) {
+  std::array<double, kPathLossPoints> radii{};
+  for (int n = 0; n < kPathLossPoints; ++n) {
+    const double rho = mediumDensities[n];
+    radii[n] = rho > 0.0 ? gOneElectronRadius(rho) : 0.0;
+  }
+  return radii;
+}
+
+double PathLossInMedium(const double* mediumRadii, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                        const List<Vector>& nearAtoms) {
+  struct MediumRadiiOf {
     const double* values;
-    void Along(const Vector&, const Vector&, int count, double* out) const {
-      for (int n = 0; n < count; ++n) out[n] = values[n];
+    void Radii(double* out) const {
+      for (int n = 0; n < kPathLossPoints; ++n) out[n] = values[n];
     }
   };
-  return PathLossWith(MediumDensity{mediumDensities}, stopping, path, Z2, nearAtoms);
+  return PathLossWith(MediumRadiiOf{mediumRadii}, stopping, path, Z2, nearAtoms);
 }
 
 }  // namespace morvex

@@ -160,7 +160,11 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   // into the one-electron radius (bohr), 0 where there is no density. The
   // lookups are independent, so their memory loads overlap.
   double rs[kPathLossPoints];
-  if constexpr (requires { density.Along(P0, step, kPathLossPoints, rs); }) {
+  // A random medium gives the radii of its points at once.
+  constexpr bool givesRadii = requires { density.Radii(rs); };
+  if constexpr (givesRadii) {
+    density.Radii(rs);
+  } else if constexpr (requires { density.Along(P0, step, kPathLossPoints, rs); }) {
     density.Along(P0, step, kPathLossPoints, rs);
   } else {
     Vector P = P0;
@@ -220,7 +224,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   double S[kPathLossPoints], v[kPathLossPoints], slope[kPathLossPoints];
   bool tabulated[kPathLossPoints], moving[kPathLossPoints];
   for (int n = 0; n < kPathLossPoints; ++n) {
-    rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
+    if constexpr (!givesRadii) rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
     moving[n] = (before[n] >= 0.0) & (rs[n] > 0.0);
     v[n] = moving[n] ? std::sqrt(before[n]) * f : 0.0;
   }
@@ -277,10 +281,15 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
                 const List<Vector>& nearAtoms);
 
+// The one-electron radii (bohr) of a random medium's points from its
+// stratified densities (kPathLossPoints values, electrons per A^3); 0 where
+// there is no density. Made once per layer, not per path.
+std::array<double, kPathLossPoints> MediumRadii(const double* mediumDensities);
+
 // The loss along a path through a random medium: its points take the
-// medium's stratified densities (kPathLossPoints values, electrons per A^3),
-// so every path samples the solid's whole distribution of densities.
-double PathLoss(const double* mediumDensities, const LayerStopping& stopping, const MovingPath& path, double Z2,
-                const List<Vector>& nearAtoms);
+// radii of the medium's strata of density (MediumRadii), so every path
+// samples the solid's whole distribution of densities.
+double PathLossInMedium(const double* mediumRadii, const LayerStopping& stopping, const MovingPath& path, double Z2,
+                        const List<Vector>& nearAtoms);
 
 }  // namespace morvex

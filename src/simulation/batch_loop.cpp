@@ -230,6 +230,8 @@ void Simulation::EnterLayer(int index) {
   stopping_.layer = index;
   stopping_.rs0 = launch_.rs0Values[index];
   medium_ = static_cast<size_t>(index) < model.media.size() ? &model.media[static_cast<size_t>(index)] : nullptr;
+  hasMediumRadii_ = medium_ != nullptr && medium_->PathDensities() != nullptr;
+  if (hasMediumRadii_) mediumRadii_ = MediumRadii(medium_->PathDensities());
 }
 
 void Simulation::AmorphousTurn() {
@@ -249,10 +251,10 @@ void Simulation::SearchPartners() {
                              model.geometry.BackSurface};
   if (InRandomMedium()) {
     ion_.collisionFound = medium_->FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
-    ion_.medium.pathDensities = medium_->PathDensities();
+    ion_.medium.pathRadii = hasMediumRadii_ ? mediumRadii_.data() : nullptr;
   } else {
     ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
-    ion_.medium.pathDensities = nullptr;
+    ion_.medium.pathRadii = nullptr;
   }
   ion_.moving.Begin() = ion_.atom;
 }

@@ -21,6 +21,7 @@
 #include "output/plots.h"
 #include "output/run_summary.h"
 #include "output/tallies.h"
+#include "physics/path_loss.h"
 #include "physics/stopping.h"
 #include "simulation/ion_line.h"
 #include "simulation/parameters.h"
@@ -222,8 +223,11 @@ class Simulation {
   IonState ion_;
   // The current layer's crystal, which damage, amorphous and grain turns turn about the ion.
   Crystal crystal_;
-  // The current layer's matter without a cell (EnterLayer).
+  // The current layer's matter without a cell, and the one-electron radii
+  // (bohr) of its paths' points, none without a density table (EnterLayer).
   const RandomMedium* medium_ = nullptr;
+  std::array<double, kPathLossPoints> mediumRadii_{};
+  bool hasMediumRadii_ = false;
   LayerStopping stopping_;
   ThermalTable thermal_;  // thermal amplitudes at the simulation's temperature (the partner search)
 
