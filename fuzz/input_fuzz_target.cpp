@@ -21,8 +21,8 @@
 #include "core/check.h"
 #include "input/implant_record.h"
 #include "input/input.h"
-#include "output/damage_profile.h"
 #include "simulation/simulation.h"
+#include "target/damage_profile.h"
 #include "target/layer_record.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/engine_physics.h"
 #include "engine/motion.h"
 #include "engine/target.h"
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 #include "target/layer_record.h"
 
 namespace morvex {

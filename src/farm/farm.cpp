@@ -23,13 +23,13 @@
 #include "farm/pvm_transport.h"
 #include "farm/total_time.h"
 #include "farm/worker_set.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/record_spool.h"
 #include "output/run_lock.h"
 #include "simulation/simulation.h"
 #include "simulation/table_check.h"
 #include "simulation/table_preparation.h"
+#include "target/damage_profile.h"
 #include "target/surface_axis.h"
 
 namespace morvex {

@@ -9,10 +9,10 @@
 
 #include "core/atom.h"
 #include "core/list.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/varhst.h"
 #include "simulation/batch_increments.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 

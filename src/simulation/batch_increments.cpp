@@ -1,7 +1,7 @@
 #include "simulation/batch_increments.h"
 
 #include "engine/target.h"
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 

@@ -9,9 +9,9 @@
 
 #include "core/check.h"
 #include "core/exit_status.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "simulation/simulation.h"
+#include "target/damage_profile.h"
 #include "target/layers.h"
 
 namespace morvex {

@@ -7,7 +7,6 @@
 #include <iostream>
 
 #include "core/crystal_frame.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/histo3d.h"
 #include "output/plots.h"
@@ -15,6 +14,7 @@
 #include "output/run_summary.h"
 #include "physics/stopping.h"
 #include "simulation/simulation.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 

@@ -4,7 +4,7 @@
 
 #include "core/atom.h"
 #include "input/implant_record.h"
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 #include "target/layer_record.h"
 
 namespace morvex {

@@ -13,12 +13,12 @@
 #include "input/dose_splitting.h"
 #include "input/input.h"
 #include "input/value_checks.h"
-#include "output/damage_profile.h"
 #include "output/output_folder.h"
 #include "output/run_lock.h"
 #include "physics/rs0_defaults.h"
 #include "simulation/keywords.h"
 #include "simulation/simulation.h"
+#include "target/damage_profile.h"
 #include "target/thermal.h"
 
 namespace morvex {

@@ -3,12 +3,12 @@
 #include <iostream>
 
 #include "core/crystal_frame.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/histo3d.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "simulation/simulation.h"
+#include "target/damage_profile.h"
 #include "target/layers.h"
 #include "target/thermal.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 

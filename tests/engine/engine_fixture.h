@@ -14,9 +14,9 @@
 #include "engine/analytic_physics.h"
 #include "engine/scattering.h"
 #include "engine/target.h"
-#include "output/damage_profile.h"
 #include "simulation/simulation.h"
 #include "support/test_support.h"
+#include "target/damage_profile.h"
 #include "target/layer_record.h"
 
 namespace morvex::test {

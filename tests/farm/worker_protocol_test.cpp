@@ -15,10 +15,10 @@
 #include "farm/farm.h"
 #include "farm/loopback_transport.h"
 #include "farm/messages.h"
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "simulation/simulation.h"
 #include "support/test_support.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "input/dose_splitting.h"
 #include "input/input_fixture.h"
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 #include "target/thermal.h"
 
 namespace morvex {

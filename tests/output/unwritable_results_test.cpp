@@ -8,11 +8,11 @@
 #include <functional>
 #include <string>
 
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/histo3d.h"
 #include "output/output_folder.h"
 #include "support/test_support.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <string>
 
-#include "output/annealing_constants.h"
 #include "simulation/ion_run_fixture.h"
+#include "target/annealing_constants.h"
 
 namespace morvex {
 namespace {

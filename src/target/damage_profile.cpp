@@ -1,4 +1,4 @@
-#include "output/damage_profile.h"
+#include "target/damage_profile.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -3,9 +3,9 @@
 // (the master merges it; every process reads it and adds its own events).
 #pragma once
 
-#include "output/damage_profile.h"
 #include "output/hist.h"
 #include "output/histo3d.h"
+#include "target/damage_profile.h"
 
 namespace morvex {
 

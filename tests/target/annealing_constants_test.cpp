@@ -1,4 +1,4 @@
-#include "output/annealing_constants.h"
+#include "target/annealing_constants.h"
 
 #include <gtest/gtest.h>
 

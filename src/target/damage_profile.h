@@ -1,17 +1,18 @@
 // The one-dimensional damage profile of a process: defect density against
 // depth, grown by the collision events (Kinchin-Pease displacements that
 // survive dynamic annealing, saturating at the amorphization density) and
-// read by the amorphous test of the ion loop. Units: angstrom, eV, kelvin,
-// densities in atoms per cubic angstrom.
+// read by the amorphous test of the ion loop. It writes its own files
+// ("Amorph1D.dat", "DDBC_1D.dat") into the output folder, a lower layer.
+// Units: angstrom, eV, kelvin, densities in atoms per cubic angstrom.
 #pragma once
 
 #include <optional>
 
 #include "core/atom.h"
 #include "core/exit_status.h"
-#include "output/annealing_constants.h"
 #include "output/output_folder.h"
 #include "output/varhst.h"
+#include "target/annealing_constants.h"
 
 namespace morvex {
 
