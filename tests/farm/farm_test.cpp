@@ -100,7 +100,9 @@ TEST_F(Farm, StaleDaemonFileDoesNotBlockTheNextRun) {
 TEST_F(Farm, PlotOnlyModeSpawnsNothing) {
   // The final profile of the earlier run that the replot reads.
   std::filesystem::create_directory(dir_.File("Din.txt"));
-  dir_.Write("Din.txt/.Histo1D.01_01", "# 5 0.5 5 0\n0 1e18 0 2e18\n");
+  std::string profile = "# 5 0.5 5 0\n";
+  for (int k = 0; k < 100; ++k) profile += std::to_string(k) + " 1e18 0 2e18\n";
+  dir_.Write("Din.txt/.Histo1D.01_01", profile);
   const CommandResult r = Run("in.txt 1");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("# Total slaves started"), std::string::npos);
