@@ -15,6 +15,7 @@
 namespace {
 
 extern "C" void OnStopRequest(int signal) {
+  morvex::EndNowIfSettingUp(signal);
   static const char kLine[] = "Exiting MPI processes: be patient\n";
   ssize_t ignored = write(STDOUT_FILENO, kLine, sizeof(kLine) - 1);
   (void)ignored;

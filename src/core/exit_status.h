@@ -62,11 +62,13 @@ constexpr int kStatusCellAngles = 614;       // Angles that no cell can have
 constexpr int kStatusDamageBinWidth = 615;   // AnchoCajas outside the bin widths of a damage profile
 constexpr int kStatusImplantCount = 616;     // NumberOfImplants not positive
 constexpr int kStatusImplantValue = 617;     // ENERGY not positive, Dose or Temperature negative
-constexpr int kStatusTableName = 618;        // EDTFile that is not a plain file name
+constexpr int kStatusTableName = 618;        // EDTFile or HSTFile that is not a single file name of the folder
 constexpr int kStatusProjectile = 619;       // a Projectiles entry that is not a species
 constexpr int kStatusIonsPerBatch = 620;     // IonsPerBatch outside 1..kMaxIonsPerBatch
 constexpr int kStatusNotANumber = 621;       // a word, a glued unit or the end of the file where a number belongs
 constexpr int kStatusValueRange = 622;       // a number outside the range of its keyword
 constexpr int kStatusNearMiss = 623;         // a word that resembles a keyword, followed by a value
+constexpr int kStatusGnuplotCommand = 624;   // a gnuplot text that runs a command or writes or loads a file
+constexpr int kStatusInputBounds = 625;      // an input file larger, or with more simulations, than a run reads
 
 }  // namespace morvex

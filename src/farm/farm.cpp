@@ -53,7 +53,8 @@ void NoteBareSurfaceAxis(const Simulation& sim) {
 // SIGINT (Ctrl-C) and SIGTERM (what a batch system sends at its time limit)
 // both end the current simulation with its files; a second signal of either
 // kind ends the process at once.
-extern "C" void OnInterrupt(int) {
+extern "C" void OnInterrupt(int signal) {
+  EndNowIfSettingUp(signal);
   static const char kLine[] = "Exiting PVM processes: be patient\n";
   ssize_t ignored = write(STDOUT_FILENO, kLine, sizeof(kLine) - 1);
   (void)ignored;
@@ -61,6 +62,21 @@ extern "C" void OnInterrupt(int) {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 }
+
+}  // namespace
+
+volatile std::sig_atomic_t gSettingUp = 0;
+
+void EndNowIfSettingUp(int signal) {
+  if (gSettingUp == 0) return;
+  static const char kLine[] = "# Stopped during the set-up, before any ion: the run ends now\n";
+  ssize_t ignored = write(STDERR_FILENO, kLine, sizeof(kLine) - 1);
+  (void)ignored;
+  std::signal(signal, SIG_DFL);
+  raise(signal);
+}
+
+namespace {
 
 void PrintBanner() {
   std::cout << "\n"
@@ -162,6 +178,7 @@ bool InputReadable(const char* path) {
 }
 
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
+  gSettingUp = 1;
   PrintBanner();
   // Before anything is written into the output folder: one run per folder.
   // (A missing input is the input reader's to report.)
@@ -172,6 +189,8 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   sim.SetDefaults();
   sim.ReadInput(argc, argv);
   sim.runSummary.input = argc > 1 ? argv[1] : "";
+  // Before the first plot, also of the plot-only mode.
+  sim.CheckGnuplotTexts(argv[1]);
   SetSpoolFolder(sim.outputDirectory);
   if (argc >= 3 && std::atoi(argv[2]) != 0) return sim.PlotOnly();
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
@@ -179,6 +198,8 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   // and what is missing is made here, before any worker starts.
   CheckTablesBeforeWork(sim.model, {.who = "morvex"});
   PrepareTables(sim);
+  // From the first simulation on, a signal ends the current one with its files.
+  gSettingUp = 0;
   int k = 0;
   for (ImplantRecord& entry : sim.simulations) {
     sim.BeginSimulation(entry, k);

@@ -115,7 +115,16 @@ std::string ReadWholeFile(const std::string& name) {
   std::string text;
   char block[4096];
   size_t n;
-  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) {
+    text.append(block, n);
+    if (text.size() > kMaxInputBytes) {
+      std::fclose(f);
+      Stop(kStatusInputBounds, "# Error: Input::ReadParameters, " + name + " holds more than " +
+                                   std::to_string(kMaxInputBytes) + " bytes (16 MB), more than any input of keywords: "
+                                   "it is not an input file (a device or a data file given by mistake?); give the "
+                                   "input file\n");
+    }
+  }
   const int error = std::ferror(f) ? errno : 0;
   std::fclose(f);
   if (error != 0) CannotOpen(name, std::string(": reading it failed (") + std::strerror(error) + "); check the file and its disk");
@@ -245,6 +254,24 @@ void CheckRange(const Reading& r, double v) {
                                "; give a value in that range (docs/keywords.md)\n");
 }
 
+// A direction must point somewhere: a zero vector, or one whose squared
+// length a double cannot hold, normalises to nothing and the run would go on
+// along no direction at all.
+void CheckDirection(const Reading& r, const Vector& v) {
+  const VectorKind kind = r.token.range.vector;
+  if (kind == VectorKind::ANY) return;
+  const bool zero = v.x == 0.0 && v.y == 0.0 && v.z == 0.0;
+  if (zero && kind == VectorKind::DIRECTION_OR_ZERO) return;
+  const double square = v.x * v.x + v.y * v.y + v.z * v.z;
+  if (!zero && std::isfinite(square) && square > 0.0) return;
+  const std::string given = Number(v.x) + " " + Number(v.y) + " " + Number(v.z);
+  std::string why = zero ? "a zero vector points nowhere"
+                         : "its length is beyond what a double holds, so it has no direction once normalised";
+  Fatal(kStatusValueRange, Head(r, r.line) + given + " is not a direction: " + why +
+                               "; give the direction in crystal axes as small numbers in the same ratio (" +
+                               r.token.name + " 1 0 0, 1 1 0 or 1 1 1)\n");
+}
+
 double NextNumberInRange(const Reading& r, const char* what) {
   const double v = NextNumber(r, what);
   CheckRange(r, v);
@@ -262,18 +289,40 @@ int NextWhole(const Reading& r, const char* what) {
 
 }  // namespace
 
+int Input::LineOf(const char* name) const {
+  const Token* t = FindKeyword(keywords_, name);
+  return t != nullptr ? t->line : 0;
+}
+
 int Input::ReadParameters() {
   const std::string text = ReadWholeFile(fileName_);
   WordReader words(text);
   int count = 0;
+  int simulations = 1;
+  int lastLine = 0;
+  bool afterValue = false;
   for (Word w; words.Next(w);) {
-    const Token* t = FindKeyword(keywords_, w.text);
+    Token* t = const_cast<Token*>(FindKeyword(keywords_, w.text));
+    const bool keywordPlace = w.line != lastLine || afterValue;
+    lastLine = w.line;
+    afterValue = false;
     if (t == nullptr) {
-      CheckFreeWord(words, w);
+      CheckFreeWord(words, w, keywordPlace);
       continue;
     }
+    // Refused at once: each simulation costs the set-up time and memory.
+    if (t->type == TYPE_NEXT_SIMULATION && ++simulations > kMaxSimulations) {
+      std::ostringstream m;
+      m << "# Error: Input::ReadParameters, " << fileName_ << " line " << w.line << ": NextSimulation begins simulation "
+        << simulations << ", but a run holds at most " << kMaxSimulations
+        << " simulations; split the input into several runs\n";
+      Stop(kStatusInputBounds, m.str());
+    }
+    t->line = w.line;
     ReadValue(words, *t, w.line);
     ++count;
+    afterValue = true;
+    lastLine = words.Line();
   }
 
   // The record being filled when the file ends is the last layer and the last simulation.
@@ -331,7 +380,7 @@ bool ValueFollows(const Token& t, const std::string& glued, const WordReader& wo
 
 }  // namespace
 
-void Input::CheckFreeWord(WordReader& words, const Word& w) {
+void Input::CheckFreeWord(WordReader& words, const Word& w, bool keywordPlace) {
   if (w.inNote || !std::isalpha(static_cast<unsigned char>(w.text[0]))) return;
   // "Dose=3e14" and "Dose:" are the keyword with its value glued on.
   std::string stem = w.text, glued;
@@ -341,11 +390,15 @@ void Input::CheckFreeWord(WordReader& words, const Word& w) {
     glued = w.text.substr(sign + 1);
   }
   const Token* t = FindKeyword(keywords_, stem);
+  // Inside a sentence only a keyword in other capitals is worth a note: words
+  // a few letters from a keyword ("every", "energies") are common there, and
+  // a keyword stands first on its line or after another keyword's value.
   if (t == nullptr) t = ResembledKeyword(stem, keywords_);
   if (t == nullptr) return;
+  if (!keywordPlace && EditDistance(stem, t->name) != 0) return;
   std::ostringstream m;
   m << fileName_ << " line " << w.line << ": \"" << w.text << "\" is not a keyword";
-  if (ValueFollows(*t, glued, words)) {
+  if (keywordPlace && ValueFollows(*t, glued, words)) {
     m << ", but it resembles " << t->name << " and a value follows it: as written, " << t->name
       << " keeps its earlier value or default. Write the keyword exactly (" << t->name << ", capitals count"
       << (stem != w.text ? ", its value after a blank" : "") << "), or put a note on a line that begins with #\n";
@@ -385,6 +438,7 @@ void Input::ReadValue(WordReader& words, const Token& t, int line) {
       v.x = NextNumberInRange(r, "three numbers x y z");
       v.y = NextNumberInRange(r, "three numbers x y z");
       v.z = NextNumberInRange(r, "three numbers x y z");
+      CheckDirection(r, v);
       *std::get<Vector*>(t.target) = v;
       break;
     }

@@ -16,6 +16,12 @@
 
 namespace morvex {
 
+// What a run reads at most: an input is a page of keywords, and a file beyond
+// these is a mistake (a device, a data file) that would only exhaust memory
+// or keep the master busy in its set-up.
+constexpr std::size_t kMaxInputBytes = 16u << 20;
+constexpr int kMaxSimulations = 1000;
+
 // The real lists have one slot per layer (kMaxLayers) and the integer lists
 // one per species.
 constexpr int N_ATOMS = 10;
@@ -80,6 +86,9 @@ class Input {
   // reason, when it cannot be written.
   int WriteParameters();
 
+  // The line where the file last gave the keyword `name`; 0 when it did not.
+  int LineOf(const char* name) const;
+
   void SetFileName(const std::string& fileName) { fileName_ = fileName; }
   const std::string& FileName() const { return fileName_; }
   List<Token>& Keywords() { return keywords_; }
@@ -95,7 +104,8 @@ class Input {
  private:
   void Add(const char* name, TokenType type, KeywordTarget target, const ValueRange& range);
   void ReadValue(WordReader& words, const Token& t, int line);
-  void CheckFreeWord(WordReader& words, const Word& w);
+  // `keywordPlace`: the word begins its line or follows a keyword's value.
+  void CheckFreeWord(WordReader& words, const Word& w, bool keywordPlace);
 
   List<Token> keywords_;
   std::string fileName_;

@@ -16,6 +16,9 @@ char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned 
 // are near them.
 int AllowedEdits(std::size_t nameLength) { return nameLength <= 5 ? 0 : 2; }
 
+// Words up to this length are allowed one edit only.
+constexpr std::size_t kShortWord = 5;
+
 }  // namespace
 
 int EditDistance(const std::string& a, const std::string& b) {
@@ -43,7 +46,9 @@ const Token* ResembledKeyword(const std::string& word, const List<Token>& keywor
   for (const Token& t : keywords) {
     const std::size_t length = std::strlen(t.name);
     // A length gap beyond the allowed edits needs no alignment.
-    const int allowed = AllowedEdits(length);
+    int allowed = AllowedEdits(length);
+    // A short word two edits away is another word ("every" from ENERGY).
+    if (allowed > 1 && word.size() <= kShortWord) allowed = 1;
     const int gap = static_cast<int>(word.size()) - static_cast<int>(length);
     if (gap > allowed || -gap > allowed) continue;
     if (allowed > 0 && Lower(word[0]) != Lower(t.name[0])) continue;

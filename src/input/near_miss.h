@@ -15,8 +15,8 @@ namespace morvex {
 int EditDistance(const std::string& a, const std::string& b);
 
 // The keyword the word resembles, or nullptr: the same name in other capitals;
-// or, for names of six letters or more, up to two edits away with the same
-// first letter. Shorter names are too close to common words to match on
+// or, for names of six letters or more, up to two edits away (one for a word
+// of five letters or fewer) with the same first letter. Shorter names are too close to common words to match on
 // edits. Among several, the closest, then the first registered.
 const Token* ResembledKeyword(const std::string& word, const List<Token>& keywords);
 

@@ -57,6 +57,14 @@ enum TokenType {
 // Longest keyword name, characters.
 constexpr int kMaxKeywordLength = 24;
 
+// What a vector keyword must be beyond its numbers: a direction has a length
+// above zero that a double holds (its square too, as normalising computes it).
+enum class VectorKind {
+  ANY,
+  DIRECTION,
+  DIRECTION_OR_ZERO,  // 0 0 0 asks for a default direction
+};
+
 // The numbers a keyword accepts (each number of a vector or list) and the
 // unit they are written in; the default accepts any number of a double.
 struct ValueRange {
@@ -65,6 +73,7 @@ struct ValueRange {
   bool aboveLow = false;  // low itself is refused: "positive" is {0, max, true}
   const char* unit = "";  // as docs/keywords.md writes it, empty for a pure number
   bool whole = false;     // an integer keyword that refuses a fraction instead of truncating it
+  VectorKind vector = VectorKind::ANY;
 };
 
 struct Token {
@@ -74,6 +83,7 @@ struct Token {
   std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
   ValueRange range;
   bool reportOnlyWhenOn = false;  // a TYPE_SWITCH left out of the report while Off
+  int line = 0;                   // where the file last gave it; 0: never
 };
 
 // How a switch is reported.

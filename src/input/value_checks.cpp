@@ -1,10 +1,13 @@
 #include "input/value_checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 
 #include "core/check.h"
 #include "core/exit_status.h"
+#include "output/output_folder.h"
 #include "target/crystal_site.h"
 
 namespace morvex {
@@ -14,6 +17,9 @@ namespace {
 constexpr double kDegree = 0.017453292519943295;  // radians
 constexpr int kFirstLatticeType = 1;              // primitive
 constexpr int kLastLatticeType = 6;               // face centred
+// Directions closer to perpendicular than this are taken as such: written as
+// decimals, perpendicular directions rarely have a dot product of exactly 0.
+constexpr double kPerpendicularCosine = 1e-6;
 
 [[noreturn]] void Refuse(int status, const std::ostringstream& m) { Fatal(status, m.str().c_str()); }
 
@@ -144,6 +150,41 @@ std::string TableNameProblem(const std::string& name) {
            "table into that folder and give its name alone";
   }
   return {};
+}
+
+std::string HistogramNameProblem(const std::string& name) {
+  if (name.find('/') != std::string::npos || name == "." || name == "..") {
+    return "the name begins the names of the histogram files inside the output folder, so it is one file name, "
+           "without '/' and not \".\" or \"..\"; give a name alone (HSTFile[ run1 ])";
+  }
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+      return "the name holds a control character, which no file name should; give letters, digits, '.', '_' or '-'";
+    }
+  }
+  // The longest file made from it: ".D_<name>NN_SS" written through its
+  // temporary copy "<file>.tmp.<process id>".
+  const std::size_t longest = name.size() + std::strlen(".D_") + std::strlen("01_01") + kTemporarySuffixBytes;
+  if (longest > kMaxFileNameBytes) {
+    std::ostringstream m;
+    m << "the name has " << name.size() << " bytes, and the longest file made from it would have " << longest
+      << " where a file system allows " << kMaxFileNameBytes << "; give at most "
+      << kMaxFileNameBytes - (longest - name.size()) << " bytes";
+    return m.str();
+  }
+  return {};
+}
+
+std::string FrameProblem(const Vector& abc, const Vector& flat) {
+  const double cosine = Dot(abc.Normalized(), flat.Normalized());
+  if (std::fabs(cosine) <= kPerpendicularCosine) return {};
+  std::ostringstream m;
+  m.precision(4);
+  m << "they are " << std::acos(std::max(-1.0, std::min(1.0, cosine))) / kDegree
+    << " degrees apart, not 90: FLAT is the crystal direction along the wafer flat, which lies in the surface and "
+       "so is perpendicular to ABC, the surface normal; give a FLAT whose dot product with ABC is 0 (ABC 1 0 0 FLAT "
+       "0 1 0, ABC 1 1 0 FLAT 0 0 1, ABC 1 1 1 FLAT 1 -1 0)";
+  return m.str();
 }
 
 void CheckKeywordValues(const List<ImplantRecord>& simulations, const List<LayerRecord>& layers,

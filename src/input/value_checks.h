@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/list.h"
+#include "core/vector.h"
 #include "input/implant_record.h"
 #include "target/layer_record.h"
 
@@ -30,6 +31,16 @@ std::string CellAnglesProblem(double alpha, double beta, double gamma);
 
 // The reason why a text is not a table name that stays inside its folder, or empty.
 std::string TableNameProblem(const std::string& name);
+
+// The reason why `name` cannot begin the names of the histogram files
+// ("<name>NN.png", ".D_<name>NN_SS", ...), or empty: each must be one file of
+// the output folder, so no '/', not "." or "..", no control character, and
+// short enough for the longest of them, temporary copy included.
+std::string HistogramNameProblem(const std::string& name);
+
+// The reason why ABC and FLAT (both directions, FLAT not zero) make no
+// crystal frame, or empty: FLAT lies in the surface, perpendicular to ABC.
+std::string FrameProblem(const Vector& abc, const Vector& flat);
 
 // Refuses, with a message naming the keyword and what is allowed and a status
 // of its own, every simulation, layer and damage value no run can mean.

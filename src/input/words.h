@@ -23,6 +23,8 @@ class WordReader {
   bool Next(Word& w);
   // The word that Next would give, without taking it.
   bool Peek(Word& w) const;
+  // The line of the last word taken.
+  int Line() const { return line_; }
 
  private:
   const std::string& text_;

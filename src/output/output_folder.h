@@ -11,6 +11,12 @@
 
 namespace morvex {
 
+// The longest file name the file systems of Linux allow, bytes.
+constexpr std::size_t kMaxFileNameBytes = 255;
+// What a temporary copy adds to the name of the file it replaces: ".tmp."
+// and a process id of up to seven digits.
+constexpr std::size_t kTemporarySuffixBytes = 12;
+
 class OutputFolder {
  public:
   OutputFolder() = default;

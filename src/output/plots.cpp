@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "core/check.h"
+#include "output/varhst.h"
 
 namespace morvex {
 
@@ -28,32 +29,38 @@ struct ProfileHeader {
   double virtualIons = 0.0;
 };
 
+[[noreturn]] void RefuseProfile(const std::string& path, const std::string& problem) {
+  Fatal(kMissingPlotFileStatus, "# Error: ShowFinalState1D, File " + path + " " + problem +
+                                    ": a plot of it would show a profile that is not the run's; run the simulation "
+                                    "again to write it whole\n");
+}
+
 ProfileHeader ReadProfileHeader(const std::string& path) {
-  const std::string problem = DataFileProblem(path, 4);
-  if (!problem.empty()) {
-    Fatal(kMissingPlotFileStatus, "# Error: ShowFinalState1D, File " + path + " " + problem + "\n");
-  }
+  std::string problem = DataFileProblem(path, 4, VarHst::kBins);
+  if (!problem.empty()) RefuseProfile(path, problem);
   std::FILE* f = std::fopen(path.c_str(), "r");
-  if (f == nullptr) {
-    Fatal(kMissingPlotFileStatus, ("# Error: ShowFinalState1D, File " + path + " not found\n").c_str());
-  }
+  if (f == nullptr) RefuseProfile(path, "not found");
   ProfileHeader h;
-  char hash;
-  if (std::fscanf(f, "%c %d %lf %lf", &hash, &h.trajectories, &h.realIons, &h.virtualIons) != 4) h = {};
+  char hash = 0;
+  double outside = 0.0;
+  const int read = std::fscanf(f, "%c %d %lf %lf %lf", &hash, &h.trajectories, &h.realIons, &h.virtualIons, &outside);
   std::fclose(f);
+  if (read != 5 || hash != '#') {
+    RefuseProfile(path, "has no profile header (# trajectories, real ions, virtual ions, ions outside)");
+  }
   return h;
 }
 
 }  // namespace
 
-std::string DataFileProblem(const std::string& path, int columns) {
+std::string DataFileProblem(const std::string& path, int columns, int rows) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0) return errno == ENOENT ? "not found" : std::string("cannot be read (") + std::strerror(errno) + ")";
   if (!S_ISREG(st.st_mode)) return "is not a regular file";
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string("cannot be read (") + std::strerror(errno) + ")";
   std::string line;
-  int rows = 0, number = 0;
+  int data = 0, number = 0;
   while (std::getline(in, line)) {
     ++number;
     if (line.find('\0') != std::string::npos) return "is not a text file (line " + std::to_string(number) + ")";
@@ -68,9 +75,13 @@ std::string DataFileProblem(const std::string& path, int columns) {
       }
       p = end;
     }
-    ++rows;
+    ++data;
   }
-  if (rows == 0) return "holds no data line";
+  if (data == 0) return "holds no data line";
+  if (rows > 0 && data != rows) {
+    return "holds " + std::to_string(data) + " lines of numbers instead of " + std::to_string(rows) +
+           ": it is cut short or not a file of this program";
+  }
   return "";
 }
 

@@ -42,12 +42,15 @@ struct Plots {
 };
 
 // Why a data file that a plot reads cannot be plotted ("not found", not a
-// regular file, binary, no line of `columns` finite numbers), or empty when it can.
-std::string DataFileProblem(const std::string& path, int columns);
+// regular file, binary, no line of `columns` finite numbers, or, when `rows`
+// is above 0, not exactly `rows` such lines: a file cut short), or empty when
+// it can.
+std::string DataFileProblem(const std::string& path, int columns, int rows = 0);
 
 // Reads the header of every species' profile file and plots them together
-// (log y), titled with the numbers of the last one. A file that is missing or
-// is not a profile ends the run with status 300.
+// (log y), titled with the numbers of the last one. A file that is missing,
+// is not a profile or is cut short (a header and 100 lines make a profile)
+// ends the run with status 300, naming it.
 void ShowFinalState1D(PlotWindow& window, const ProfilePlot& plot);
 
 // The percentage of amorphization of "Amorph1D.dat" against depth.

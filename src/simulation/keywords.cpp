@@ -20,7 +20,7 @@ constexpr double kMaxIonEnergy = 8e6;  // eV
 void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterIntList("Projectiles", implant.projectiles);
   in.RegisterReal("ENERGY", implant.energy, {.high = kMaxIonEnergy, .unit = "eV"});
-  in.RegisterVector("DIR", implant.direction);
+  in.RegisterVector("DIR", implant.direction, {.vector = VectorKind::DIRECTION});
   in.RegisterInt("Miller", implant.Miller);
   in.RegisterReal("Tha", implant.Tha, {.low = -90.0, .high = 90.0, .unit = "degree"});
   in.RegisterReal("Phi", implant.Phi, {.low = -360.0, .high = 360.0, .unit = "degree"});
@@ -50,8 +50,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterInt("Seed1", s.parameters_.Seed1);
   in.RegisterInt("Seed2", s.parameters_.Seed2);
   in.RegisterInt("Randomize", s.parameters_.Randomize);
-  in.RegisterVector("ABC", s.parameters_.ABC);
-  in.RegisterVector("FLAT", s.parameters_.FLAT);
+  in.RegisterVector("ABC", s.parameters_.ABC, {.vector = VectorKind::DIRECTION});
+  in.RegisterVector("FLAT", s.parameters_.FLAT, {.vector = VectorKind::DIRECTION_OR_ZERO});
   in.RegisterReal("Cut_Tha", s.parameters_.Cut_Tha, {.low = -90.0, .high = 90.0, .unit = "degree"});
   in.RegisterReal("Cut_Phi", s.parameters_.Cut_Phi, {.low = -360.0, .high = 360.0, .unit = "degree"});
   in.RegisterReal("WinA", s.parameters_.WinA, {.low = 0.0, .high = 1e8, .aboveLow = true, .unit = "Å"});

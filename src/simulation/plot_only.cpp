@@ -8,6 +8,7 @@
 
 #include "core/check.h"
 #include "output/plots.h"
+#include "output/varhst.h"
 #include "simulation/simulation.h"
 
 namespace morvex {
@@ -34,10 +35,11 @@ int Simulation::PlotOnly() {
     ShowProfiles(profiles, name, true);
     if (params().ShowDamage) {
       const std::string damageFile = outputFolder_.FilePath("Amorph1D.dat");
-      const std::string problem = DataFileProblem(damageFile, 3);
+      const std::string problem = DataFileProblem(damageFile, 3, VarHst::kBins);
       if (!problem.empty()) {
         Fatal(kMissingPlotFileStatus, "# Error: PlotOnly, File " + damageFile + " " + problem +
-                                          ": ShowDamage On plots the damage profile of the run\n");
+                                          ": ShowDamage On plots the damage profile of the run; run the simulation "
+                                          "again to write it whole, or set ShowDamage Off\n");
       }
       PlotWindow& damage = plots.replots.emplace_back();
       damage.Open(environment, ReplotDamageLook(), outputFolder_.Path());

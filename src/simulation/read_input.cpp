@@ -33,6 +33,13 @@ void MakeOutputDirectory(const char* inputFile, char (&outputDirectory)[300]) {
   std::filesystem::create_directories(outputDirectory, ignored);
 }
 
+// "ABC 1 0 0 (line 3)", or "(the default)" when the file does not give it.
+std::string GivenAt(const char* keyword, const Vector& v, const Input& in) {
+  const int line = in.LineOf(keyword);
+  return Formatted("%s %g %g %g (%s)", keyword, v.x, v.y, v.z,
+                   line > 0 ? ("line " + std::to_string(line)).c_str() : "the default");
+}
+
 }  // namespace
 
 void Simulation::ReadInput(int argc, char** argv) {
@@ -76,7 +83,13 @@ void Simulation::ReadInput(int argc, char** argv) {
                                          parameters_.IonsPerBatch, kMaxIonsPerBatch));
   }
 
-  if (parameters_.FLAT == NullVector) {
+  if (parameters_.FLAT != NullVector) {
+    const std::string problem = FrameProblem(parameters_.ABC, parameters_.FLAT);
+    if (!problem.empty()) {
+      Fatal(kStatusNoFlat, std::string("# Error: ReadInput, ") + argv[1] + " " + GivenAt("ABC", parameters_.ABC, in) + " and " +
+                               GivenAt("FLAT", parameters_.FLAT, in) + " make no crystal frame: " + problem + "\n");
+    }
+  } else {
     if (parameters_.ABC == Vector(1.0, 0.0, 0.0)) {
       parameters_.FLAT = Vector(0.0, 1.0, 0.0);
     } else if (parameters_.ABC == Vector(1.0, 1.0, 0.0)) {
@@ -90,10 +103,28 @@ void Simulation::ReadInput(int argc, char** argv) {
   ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal_);
 
   SplitDoses(simulations);
+  if (simulations.NumberOfElements() > kMaxSimulations) {
+    Fatal(kStatusInputBounds, Formatted("# Error: ReadInput, dose splitting makes %d simulations of the %s, but a run "
+                                        "holds at most %d; give fewer simulations or fewer parts per dose "
+                                        "(DoseDistribution), or split the input into several runs\n",
+                                        simulations.NumberOfElements(), argv[1], kMaxSimulations));
+  }
   if (simulations.NumberOfElements() == 0) {
     Fatal(kStatusNoSimulation, Formatted("# Error: ReadInput, DoseSplitting On with Dose %g leaves no simulation to run; "
                  "give a positive Dose or set DoseSplitting Off\n",
                  implant.dose));
+  }
+
+  // Before anything is written: the first file of this name would otherwise
+  // come after every ion of the first simulation.
+  std::string histogramName = parameters_.HSTFile;
+  if (!histogramName.empty()) histogramName.pop_back();  // the blank the text reader ends every value with
+  const std::string nameProblem = HistogramNameProblem(histogramName);
+  if (!nameProblem.empty()) {
+    const int line = in.LineOf("HSTFile[");
+    Fatal(kStatusTableName, std::string("# Error: ReadInput, ") + argv[1] +
+                                (line > 0 ? " line " + std::to_string(line) : std::string()) + ": HSTFile[ " +
+                                histogramName + " ]: " + nameProblem + "\n");
   }
 
   MakeOutputDirectory(argv[1], outputDirectory);
@@ -105,6 +136,7 @@ void Simulation::ReadInput(int argc, char** argv) {
 
   const std::size_t n = std::strlen(parameters_.HSTFile);
   if (n > 0) parameters_.HSTFile[n - 1] = 0;
+  for (const char* text : {"GPInit[", "GPPlot[", "GPInitDamage[", "GPPlotDamage["}) keywordLines_[text] = in.LineOf(text);
 }
 
 }  // namespace morvex

@@ -7,6 +7,8 @@
 
 #include <ctime>
 #include <fstream>
+#include <map>
+#include <string>
 
 #include "core/atom.h"
 #include "core/list.h"
@@ -63,6 +65,10 @@ class Simulation {
   // ions[i], up to the number of implants; returns the next batch number.
   unsigned int MergeBatch(const List<Atom>* ions, int count);
   void EndSimulation(int n);
+  // Refuses, with its line, a gnuplot text of the input that would run a
+  // program or read or write a file, unless the environment allows it: the
+  // master's, the one process that plots.
+  void CheckGnuplotTexts(const char* inputName) const;
   // Plots the final profiles of an earlier run; returns the exit status (0
   // when every plot was drawn).
   int PlotOnly();
@@ -251,6 +257,8 @@ class Simulation {
   // The ion lines: fixed with 4 decimals until the cascade statistics turn them general.
   IonLineNotation ionLineNotation_ = IonLineNotation::FIXED4;
   std::chrono::steady_clock::time_point simulationStart_;  // for the summary's seconds
+  // Where the input gave each gnuplot text (ReadInput), 0 when it did not.
+  std::map<std::string, int> keywordLines_;
 };
 
 // Set by the signal handler (SIGINT, SIGTERM): process-wide, as signals are.

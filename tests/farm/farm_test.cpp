@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
 
+#include "farm/farm.h"
 #include "farm/farm_fixture.h"
 
 namespace morvex {
@@ -100,11 +103,28 @@ TEST_F(Farm, StaleDaemonFileDoesNotBlockTheNextRun) {
 TEST_F(Farm, PlotOnlyModeSpawnsNothing) {
   // The final profile of the earlier run that the replot reads.
   std::filesystem::create_directory(dir_.File("Din.txt"));
-  dir_.Write("Din.txt/.Histo1D.01_01", "# 5 0.5 5 0\n0 1e18 0 2e18\n");
+  std::string profile = "# 5 0.5 5 0\n";
+  for (int k = 0; k < 100; ++k) profile += std::to_string(k) + " 1e18 0 2e18\n";
+  dir_.Write("Din.txt/.Histo1D.01_01", profile);
   const CommandResult r = Run("in.txt 1");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.find("# Total slaves started"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
+}
+
+// A stop signal while the master sets up (a long input, tables to make) ends
+// it at once by that signal; once the simulations run, the handler returns
+// and the current simulation ends with its files.
+TEST(ProgramDeath, StopSignalDuringSetUpEndsTheMasterAtOnce) {
+  const auto stopped = [](bool settingUp) {
+    gSettingUp = settingUp ? 1 : 0;
+    std::signal(SIGTERM, [](int signal) { EndNowIfSettingUp(signal); });
+    raise(SIGTERM);
+    std::exit(7);
+  };
+  EXPECT_EXIT(stopped(true), testing::KilledBySignal(SIGTERM),
+              "^# Stopped during the set-up, before any ion: the run ends now\n$");
+  EXPECT_EXIT(stopped(false), testing::ExitedWithCode(7), "^$");
 }
 
 TEST(Program, NoInputFileName) {

@@ -186,6 +186,11 @@ TEST(InputReaderDeath, ValuesThatAreNotWhatTheirKeywordReads) {
            Case{"ENERGY 2e7", 622, "ENERGY 20000000 is outside what it accepts: at most 8000000 eV"},
            Case{"Atom Si 14 28.086 -645", 622, "the Debye temperature -645 K is negative"},
            Case{"Therm on", 602, "line 1: Therm reads On, Off, Yes, No, 1 or 0 \\(capitals count\\), not \"on\""},
+           // Directions that point nowhere once normalised.
+           Case{"Miller 1\nDIR 0 0 0", 622, "t.in line 2: DIR 0 0 0 is not a direction: a zero vector points nowhere"},
+           Case{"ABC 0 0 0", 622, "ABC 0 0 0 is not a direction"},
+           Case{"DIR 1e300 1e300 1e300", 622, "DIR 1e\\+300 1e\\+300 1e\\+300 is not a direction: its length is beyond"},
+           Case{"FLAT 1e-200 0 0", 622, "FLAT 1e-200 0 0 is not a direction"},
        }) {
     SCOPED_TRACE(c.text);
     EXPECT_EXIT(Parse(c.text), ExitedWithCode(c.status & 0xFF), "# Error: Input::ReadParameters, .*" + c.message);
@@ -218,19 +223,51 @@ TEST(InputReaderDeath, MistypedKeywordsFollowedByAValue) {
 
 TEST(InputReader, WordsThatResembleKeywordsWithoutAValueAreReported) {
   testing::internal::CaptureStderr();
-  auto p = Parse("Dose 2e14\nthe energy of the ion, its Divergance and\nits tha");
+  auto p = Parse("Dose 2e14\nthe energy of the ion, its Divergance and\nDivergance of the beam\nits tha");
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(p->implant.dose, 2e14);
   for (const char* m : {"# Warning: Input::ReadParameters, ",
                         "t.in line 2: \"energy\" is not a keyword and is skipped as free text, but it resembles ENERGY",
-                        "line 2: \"Divergance\" is not a keyword and is skipped as free text, but it resembles Divergence",
-                        "line 3: \"tha\" is not a keyword"}) {
+                        "line 3: \"Divergance\" is not a keyword and is skipped as free text, but it resembles Divergence",
+                        "line 4: \"tha\" is not a keyword"}) {
     EXPECT_NE(err.find(m), std::string::npos) << m << "\n" << err;
   }
+  // Inside a sentence a word a few letters from a keyword is prose.
+  EXPECT_EQ(err.find("line 2: \"Divergance\""), std::string::npos) << err;
   // Common words near short keywords (Tha, Dose, Atom, Therm) are not taken for them.
   testing::internal::CaptureStderr();
   Parse("the Tho of it: done, as atoms rose, Thermal there");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Prose in the examples' style reads as free text, without a stop or a false
+// note; a keyword stands first on its line or after another keyword's value,
+// and a typo there is still caught.
+TEST(InputReaderDeath, ProseIsFreeTextAndTyposWhereKeywordsStandAreCaught) {
+  for (const char* prose : {"output every 100 ions", "the energy of 5 keV", "Simulated with energies 5 keV",
+                            "a beam of dose 1e14, then anneal", "we rotate the wafer by Phi= 22 degrees",
+                            "every 100 ions the profile is written", "ions: 1000, temperature 300"}) {
+    SCOPED_TRACE(prose);
+    testing::internal::CaptureStderr();
+    auto p = Parse(std::string("Dose 2e14\n") + prose + "\nNumberOfImplants 50");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(p->implant.dose, 2e14);
+    EXPECT_EQ(p->implant.NumberOfImplants, 50);
+    EXPECT_EQ(err.find("every"), std::string::npos) << err;
+    EXPECT_EQ(err.find("energies"), std::string::npos) << err;
+  }
+  struct Case { const char* text; const char* word; const char* keyword; };
+  for (const Case& c : {
+           Case{"Dose 1e14\nEnrgy 5000", "Enrgy", "ENERGY"},
+           Case{"Dose 1e14 Enrgy 5000", "Enrgy", "ENERGY"},
+           Case{"Dose 1e14\n  NumberOfImplant 100 # ions", "NumberOfImplant", "NumberOfImplants"},
+           Case{"HSTFile[ run ] Temprature 300", "Temprature", "Temperature"},
+           Case{"NextLayer\nenergy 2000", "energy", "ENERGY"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(623 & 0xFF),
+                std::string("\"") + c.word + "\" is not a keyword, but it resembles " + c.keyword);
+  }
 }
 
 TEST(InputReader, AtomsSitesAndPairs) {
@@ -314,6 +351,23 @@ TEST(InputReader, LayersAndSimulations) {
   const LayerRecord& third = p->sim->model.layers.Goto(3);
   EXPECT_EQ(third.latticeParameters, Vector(5.431, 5.431, 5.431));
   EXPECT_EQ(third.angles, Vector(90, 90, 90));
+}
+
+// An input beyond what any run reads is refused before it is held whole or set up.
+TEST(InputReaderDeath, InputsBeyondTheBoundsOfARun) {
+  std::string simulations;
+  for (int i = 1; i < kMaxSimulations; ++i) simulations += "NextSimulation\n";
+  EXPECT_EQ(Parse(simulations)->sim->simulations.NumberOfElements(), kMaxSimulations);
+  EXPECT_EXIT(Parse(simulations + "Dose 1e14\nNextSimulation\n"), ExitedWithCode(625 & 0xFF),
+              "t.in line 1001: NextSimulation begins simulation 1001, but a run holds at most 1000 simulations");
+  EXPECT_EXIT(Parse("Dose 1e14\n" + std::string(kMaxInputBytes, ' ')), ExitedWithCode(625 & 0xFF),
+              "t.in holds more than 16777216 bytes \\(16 MB\\), more than any input of keywords");
+  EXPECT_EXIT(
+      {
+        Input in("/dev/zero");
+        in.ReadParameters();
+      },
+      ExitedWithCode(625 & 0xFF), "/dev/zero holds more than 16777216 bytes");
 }
 
 TEST(InputReaderDeath, MissingFile) {

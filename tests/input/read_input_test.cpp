@@ -149,6 +149,22 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
            Case{"IonsPerBatch 0", 620, "# Error: ReadInput, IonsPerBatch 0: a worker simulates from 1 to 100000 ions"},
            Case{"IonsPerBatch 100001", 620, "IonsPerBatch 100001"},
            Case{"IonsPerBatch 2.5", 621, "IonsPerBatch reads a whole number, not 2.5"},
+           // A frame needs FLAT in the surface, perpendicular to ABC.
+           Case{"ABC 1 0 0\nFLAT 1 0 0", 500,
+                "# Error: ReadInput, t.in ABC 1 0 0 \\(line 1\\) and FLAT 1 0 0 \\(line 2\\) make no crystal frame: "
+                "they are 0 degrees apart, not 90"},
+           Case{"FLAT 1 1 0", 500, "ABC 1 0 0 \\(the default\\) and FLAT 1 1 0 \\(line 1\\) make no crystal frame: they "
+                                   "are 45 degrees apart"},
+           Case{"ABC 1 1 1 FLAT -2 -2 -2", 500, "they are 180 degrees apart"},
+           // Every histogram file stays one file of the output folder.
+           Case{"HSTFile[ /../../escaped ]", 618,
+                "# Error: ReadInput, t.in line 1: HSTFile\\[ /../../escaped \\]: the name begins the names of the "
+                "histogram files inside the output folder, so it is one file name, without '/'"},
+           Case{"Dose 1e14\nHSTFile[ runs/a ]", 618, "t.in line 2: HSTFile\\[ runs/a \\]"},
+           Case{"HSTFile[ .. ]", 618, "HSTFile\\[ .. \\]: the name begins"},
+           Case{"HSTFile[ " + std::string(236, 'x') + " ]", 618,
+                "the name has 236 bytes, and the longest file made from it would have 256 where a file system allows "
+                "255; give at most 235 bytes"},
        }) {
     SCOPED_TRACE(c.text);
     TempDir dir;
@@ -162,6 +178,12 @@ TEST(ReadInputDeath, ValuesNoRunCanMean) {
                    "AnchoCajas 0.01");
   EXPECT_EQ(sim->model.layers.NumberOfElements(), 2);
   EXPECT_STREQ(sim->model.layers.First().EDTFile, "my table ");
+  for (const std::string& text : std::vector<std::string>{"ABC 1 1 1 FLAT 1 -1 0", "ABC 1 1 0 FLAT 0.7071 -0.7071 0", "ABC 0 0 7 FLAT 0 3 0",
+                                 "HSTFile[ " + std::string(235, 'x') + " ]", "HSTFile[ my run.v2 ]", "HSTFile[ ]"}) {
+    SCOPED_TRACE(text);
+    TempDir edges;
+    ReadInputIn(edges, text);
+  }
 }
 
 void ReadInputWithoutName() {

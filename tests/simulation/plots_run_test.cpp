@@ -4,6 +4,8 @@
 // holds shell metacharacters, with its standard input closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,6 +76,19 @@ class PlotOnlyMode : public testing::Test {
     dir_.Write(std::string(kFolder) + "/Amorph1D.dat", damage);
   }
 
+  // Keeps the lines of the file from `first` on, `keep` of them.
+  void Cut(const std::string& name, int keep, int first = 0) {
+    const std::string text = ReadFile(dir_.File(name));
+    std::string kept;
+    int line = 0;
+    for (size_t at = 0; at < text.size(); ++line) {
+      const size_t end = text.find('\n', at) + 1;
+      if (line >= first && line < first + keep) kept += text.substr(at, end - at);
+      at = end;
+    }
+    dir_.Write(name, kept);
+  }
+
   CommandResult PlotOnly() {
     return RunCommand("env -u DISPLAY '" + std::string(MORVEX_BINARY) + "' '" + kInput + "' 1 <&-", dir_.Path());
   }
@@ -105,7 +120,7 @@ TEST_F(PlotOnlyMode, ReplotsEverySimulationWithoutWaitingForClosedInput) {
   std::filesystem::remove(dir_.File(std::string(kFolder) + "/.P02_01"));
   const CommandResult missing = PlotOnly();
   EXPECT_EQ(missing.status, 300 & 0xFF);
-  EXPECT_NE(missing.err.find("# Error: ShowFinalState1D, File " + std::string(kFolder) + "/.P02_01 not found\n"),
+  EXPECT_NE(missing.err.find("# Error: ShowFinalState1D, File " + std::string(kFolder) + "/.P02_01 not found: "),
             std::string::npos)
       << missing.err;
 }
@@ -135,6 +150,15 @@ TEST_F(PlotOnlyMode, WhatCannotBePlottedEndsTheModeWithAStatus) {
        "", 300, ".P01_01 is not a regular file"},
       {"no damage file with ShowDamage On", [&] { fs::remove(dir_.File(folder + "Amorph1D.dat")); }, "", 300,
        "# Error: PlotOnly, File Da;touch x`touch y`$(touch z).in/Amorph1D.dat not found: ShowDamage On plots"},
+      // Files cut at a line end: every line whole, the end of the file missing.
+      {"a profile cut short", [&] { Cut(folder + ".P02_01", 41); }, "", 300,
+       "# Error: ShowFinalState1D, File Da;touch x`touch y`$(touch z).in/.P02_01 holds 40 lines of numbers instead "
+       "of 100: it is cut short"},
+      {"a profile without its header", [&] { Cut(folder + ".P01_01", 100, 1); }, "", 300,
+       ".P01_01 has no profile header"},
+      {"a damage file cut short", [&] { Cut(folder + "Amorph1D.dat", 99); }, "", 300,
+       "# Error: PlotOnly, File Da;touch x`touch y`$(touch z).in/Amorph1D.dat holds 99 lines of numbers instead of "
+       "100: it is cut short"},
       {"no gnuplot", [] {}, "PATH=/nonexistent", 301, "# Error: PlotOnly, gnuplot cannot be started"},
   };
   for (const Case& c : cases) {
@@ -148,6 +172,32 @@ TEST_F(PlotOnlyMode, WhatCannotBePlottedEndsTheModeWithAStatus) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     fs::remove_all(dir_.File(kFolder));
   }
+}
+
+// The gnuplot texts of an input are refused when they would run a command,
+// here in the mode that replots a received run; the user who trusts the
+// input lets them through explicitly.
+TEST_F(PlotOnlyMode, GnuplotCommandsRunOnlyWhenAllowed) {
+  dir_.Write(kInput, std::string(kSiliconTarget) + "ShowHisto1D On\nHSTFile[ P ]\nGPInit[ !touch allowed ]\n"
+                                                    "NextSimulation\nENERGY 3000\n");
+  const std::string program = std::string(MORVEX_BINARY) + "' '" + kInput + "' 1 <&-";
+  const CommandResult refused = RunCommand("env -u DISPLAY '" + program, dir_.Path());
+  EXPECT_EQ(refused.status, 624 & 0xFF) << refused.err;
+  EXPECT_NE(refused.err.find(std::string("# Error: morvex, ") + kInput + " line " +
+                             std::to_string(1 + std::count(kSiliconTarget, kSiliconTarget + std::strlen(kSiliconTarget),
+                                                           '\n') + 2) +
+                             ": GPInit[ !touch allowed ] holds a shell escape '!', which runs the rest of "
+                             "the command as a program"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("MORVEX_ALLOW_GNUPLOT_COMMANDS=1"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("allowed")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File(std::string(kFolder) + "/P01.png")));
+
+  const CommandResult allowed = RunCommand("env -u DISPLAY MORVEX_ALLOW_GNUPLOT_COMMANDS=1 '" + program, dir_.Path());
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_NE(allowed.err.find("# Warning: "), std::string::npos) << allowed.err;
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("allowed")));
 }
 
 }  // namespace

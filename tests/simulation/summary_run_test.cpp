@@ -59,5 +59,30 @@ TEST_F(SimulationEnd, SummaryCsvAndPictureOfTheFinalProfiles) {
   EXPECT_EQ(err.find("gnuplot>"), std::string::npos) << "gnuplot refused a command:\n" << err;
 }
 
+// An input may hold any bytes: a symbol cut inside a UTF-8 letter, Latin-1
+// notes, a name that is no UTF-8 at all. summary.json stays JSON that a strict
+// reader parses, each stray byte a U+FFFD.
+TEST_F(SimulationEnd, SummaryJsonOfAnInputThatIsNotUtf8) {
+  Start("# r\xe9sum\xe9 of a boron implant \xff\xfe\nAtom B\xc3 5 11.009 1480\nAtom Si 14 28.086 645\n"
+        "LatticeParameter 5.431 5.431 5.431\nXTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"
+        "ENERGY 2000\nNumberOfImplants 5\nHSTFile[ P\xe9 ]\n");
+  sim->runSummary.input = "imp\xe9\xed\xa0\x80.in";  // as the command line named it
+  Run(5);
+  testing::internal::CaptureStdout();
+  sim->EndSimulation(1);
+  testing::internal::GetCapturedStdout();
+  dir_.Write("check.py", R"(import json, sys
+raw = open(sys.argv[1], "rb").read()
+s = json.loads(raw.decode("utf-8"))
+assert s["input"] == "imp\ufffd\ufffd\ufffd\ufffd.in", s["input"]
+assert s["simulations"][0]["ion"] == "B\ufffd", s["simulations"][0]["ion"]
+print("ok")
+)");
+  const CommandResult r =
+      RunCommand("python3 check.py '" + sim->outputFolder().FilePath("summary.json") + "' 2>&1", dir_.Path());
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.out, "ok\n");
+}
+
 }  // namespace
 }  // namespace morvex::test
