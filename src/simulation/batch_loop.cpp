@@ -57,6 +57,7 @@ void Simulation::RunBatch() {
 void Simulation::LaunchIon() {
   results.Clear();
   engine.PreviousPartners.Clear();
+  ion_.mediumMemory.valid = false;
 
   Vector ionDirection = launch_.beamDirection.Normalized();
   DivergeDirection(random, ionDirection, params().DivType, launch_.divergence);
@@ -231,6 +232,7 @@ void Simulation::EnterLayer(int index) {
   stopping_.rs0 = launch_.rs0Values[index];
   medium_ = static_cast<size_t>(index) < model.media.size() ? &model.media[static_cast<size_t>(index)] : nullptr;
   hasMediumRadii_ = medium_ != nullptr && medium_->PathDensities() != nullptr;
+  ion_.mediumMemory.valid = false;  // its atoms belong to the layer left
   if (hasMediumRadii_) mediumRadii_ = MediumRadii(medium_->PathDensities());
 }
 
@@ -250,7 +252,8 @@ void Simulation::SearchPartners() {
   const PartnerSearch search{random, thermal_, model.frame, model.geometry.FrontSurface,
                              model.geometry.BackSurface};
   if (InRandomMedium()) {
-    ion_.collisionFound = medium_->FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
+    ion_.collisionFound = medium_->FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms,
+                                                ion_.mediumMemory, engine.PreviousPartners);
     ion_.medium.pathRadii = hasMediumRadii_ ? mediumRadii_.data() : nullptr;
   } else {
     ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);

@@ -178,6 +178,8 @@ class Simulation {
     bool inAmorphizedCrystal = false;
     // What the path loss of the step reads: the random medium's densities in amorphous matter.
     StepMedium medium;
+    // What the last search in the random medium drew, for the next one of the same atom.
+    MediumMemory mediumMemory;
   };
 
   // The counts and sums of a simulation. The merge adds each ion's records,

@@ -104,8 +104,37 @@ LatticeAtom RandomMedium::DrawAtom(RanmarState& rng) const {
   return a;
 }
 
+namespace {
+
+// An atom ahead of the moving one: path distance and squared impact
+// parameter (angstrom), its position relative to the moving atom, its kind
+// when it was drawn before.
+struct Ahead {
+  double p = 0.0, bb = 0.0;
+  Vector v;
+  const LatticeAtom* kind = nullptr;
+};
+
+// Whether the point `q` (absolute) lies in the cylinder the memory drew.
+bool InDrawnRegion(const MediumMemory& m, const Vector& q, double radius2) {
+  const Vector u = q - m.start;
+  const double along = Dot(u, m.dir);
+  return along >= m.from && along <= m.to && u.Norm2() - along * along < radius2;
+}
+
+// Struck atoms are the engine's previous partners, at the positions drawn.
+bool WasStruck(const List<Vector>& struck, const Vector& q) {
+  constexpr double kSame2 = 1e-12;  // angstrom^2
+  for (const Vector& s : struck) {
+    if ((s - q).Norm2() < kSame2) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int RandomMedium::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
-                               List<Vector>& nearAtoms) const {
+                               List<Vector>& nearAtoms, MediumMemory& memory, const List<Vector>& struck) const {
   nearAtoms.Clear();
   b2 = radius2_;
   const Vector& d = atom.Dir;
@@ -128,38 +157,95 @@ int RandomMedium::FindPartners(List<Atom>& partners, Atom& atom, double& b2, con
   }
   if (kinds_.empty() || meanFreePath_ <= 0.0) pOut = -1.0;
 
+  // The atoms the last search of this atom drew and it did not strike, where
+  // they lie ahead in this search's cylinder, nearest first.
+  const bool remembered = memory.valid && memory.org == atom.Org && memory.element == atom.Element &&
+                          memory.collisions + 1 == atom.Collisions;
+  Ahead known[MediumMemory::kMaxAtoms];
+  int knownCount = 0;
+  if (remembered) {
+    for (int i = 0; i < memory.count; ++i) {
+      const MediumMemory::Drawn& a = memory.atoms[i];
+      if (WasStruck(struck, a.abs)) continue;
+      const Vector v = a.abs - atom.Abs;
+      const double p = Dot(v, d);
+      const double bb = v.Norm2() - p * p;
+      if (p <= pIn || p > pOut || bb >= radius2_) continue;
+      known[knownCount++] = {p, bb, v, &a.kind};
+    }
+    std::sort(known, known + knownCount, [](const Ahead& x, const Ahead& y) { return x.p < y.p; });
+  }
+
+  MediumMemory drawn;
+  drawn.valid = true;
+  drawn.org = atom.Org;
+  drawn.element = atom.Element;
+  drawn.collisions = atom.Collisions;
+  drawn.start = atom.Abs;
+  drawn.dir = d;
+  drawn.from = pIn;
+
   Vector e1, e2;
   Across(d, e1, e2);
-  double p = pIn;
+  // The next atom drawn anew: not where the last search drew.
+  double pFresh = pIn;
+  auto nextFresh = [&]() {
+    while (true) {
+      pFresh += Gap(search.rng, meanFreePath_);
+      Ahead a;
+      a.p = pFresh;
+      a.bb = radius2_ * Uniform(search.rng);
+      const double phi = kTwoPi * Uniform(search.rng);
+      const double b = std::sqrt(a.bb);
+      a.v = pFresh * d + (b * std::cos(phi)) * e1 + (b * std::sin(phi)) * e2;
+      if (pFresh > pOut || !remembered || !InDrawnRegion(memory, atom.Abs + a.v, radius2_)) return a;
+    }
+  };
+  Ahead fresh = nextFresh();
+  int nextKnown = 0;
+
   double dMin = 0.0, window = -1.0, b2First = 0.0;
   while (true) {
-    p += Gap(search.rng, meanFreePath_);
-    if (p > pOut || (window >= 0.0 && p > window)) break;
-    const double bb = radius2_ * Uniform(search.rng);
-    const double phi = kTwoPi * Uniform(search.rng);
-    const double b = std::sqrt(bb);
+    const bool fromMemory = nextKnown < knownCount && known[nextKnown].p < fresh.p;
+    const Ahead a = fromMemory ? known[nextKnown] : fresh;
+    if (a.p > pOut || (window >= 0.0 && a.p > window)) break;
+    if (fromMemory) {
+      ++nextKnown;
+    } else {
+      fresh = nextFresh();
+    }
+    const LatticeAtom kind = a.kind != nullptr ? *a.kind : DrawAtom(search.rng);
+    if (drawn.count < MediumMemory::kMaxAtoms) {
+      drawn.atoms[drawn.count++] = {atom.Abs + a.v, kind};
+    } else {
+      drawn.valid = false;  // too many to remember: the next search draws afresh
+    }
     if (window < 0.0) {
-      dMin = p;
-      window = p + simultaneousDistance_;
-      b2First = bb;
+      dMin = a.p;
+      window = a.p + simultaneousDistance_;
+      b2First = a.bb;
     } else {
       // Partners behind the nearest act with it only inside the reduced radius.
-      const double limit = radius2_ - (p - dMin) * (p - dMin);
-      if (!(bb <= limit && b2First <= limit)) continue;
+      const double limit = radius2_ - (a.p - dMin) * (a.p - dMin);
+      if (!(a.bb <= limit && b2First <= limit)) continue;
     }
-    const Vector v = p * d + (b * std::cos(phi)) * e1 + (b * std::sin(phi)) * e2;
-    Atom partner(DrawAtom(search.rng));
-    partner.Position = R + v;
+    Atom partner(kind);
+    partner.Position = R + a.v;
     partner.Abs = NullVector;
     partner.Org = partner.Position;
     partners.Add(partner);
-    if (v.Norm2() <= kNearRadius2) nearAtoms.Add(partner.Position + origin);
-    if (bb < b2) b2 = bb;
+    if (a.v.Norm2() <= kNearRadius2) nearAtoms.Add(partner.Position + origin);
+    if (a.bb < b2) b2 = a.bb;
   }
-  if (window >= 0.0) return partners.NumberOfElements();
+  if (window >= 0.0) {
+    drawn.to = window;
+    memory = drawn;
+    return partners.NumberOfElements();
+  }
 
   // No atom ahead: the atom flies out of the target at once, or, where its
   // line never meets the target, far.
+  memory.valid = false;
   const double radius = std::sqrt(radius2_);
   double flight = kFarFlight;
   if (dz > 0.0) flight = (search.zBack + radius - z0) / dz + kPastExit;

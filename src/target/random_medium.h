@@ -20,6 +20,30 @@ namespace morvex {
 // Points of the electronic loss along a path: one stratum of the density distribution each.
 constexpr int kMediumDensityPoints = 30;
 
+// What the last search of a moving atom drew, so that its next search, after
+// the collision, meets the same atoms there again and draws only where
+// nothing was drawn: an atom of the medium is drawn once. Without it the
+// stretch searched beyond the nearest partner (for simultaneous partners)
+// would be drawn twice, and the medium would stop ions as if it were denser.
+struct MediumMemory {
+  static constexpr int kMaxAtoms = 16;
+  struct Drawn {
+    Vector abs;        // absolute position, angstrom
+    LatticeAtom kind;  // species and basis site
+  };
+  bool valid = false;
+  // The atom that searched: its origin, species and collisions then.
+  Vector org;
+  int element = 0;
+  int collisions = 0;
+  // The cylinder drawn: from `start` along the unit `dir`, path distances
+  // `from` to `to`, within the interaction radius.
+  Vector start, dir;
+  double from = 0.0, to = 0.0;
+  int count = 0;
+  Drawn atoms[kMaxAtoms];
+};
+
 class RandomMedium {
  public:
   RandomMedium() = default;
@@ -32,12 +56,15 @@ class RandomMedium {
   // random ahead of it beyond its Ghi: the nearest within the interaction
   // radius and those that collide with it at once, by the crystal's rule of
   // simultaneous partners. Atoms outside the target's surfaces are not
-  // there. `nearAtoms` gets the partners within 3 A of the atom (absolute
-  // positions), `b2` the smallest squared impact parameter. Returns the
-  // number of partners; with none (the path does not come back into the
-  // target), the atom's Ghi becomes the length searched.
+  // there. Where the atom's last search drew (`memory`), the atoms drawn
+  // then, less those it struck (`struck`, absolute), are met again and none
+  // is drawn anew; `memory` then holds this search. `nearAtoms` gets the
+  // partners within 3 A of the atom (absolute positions), `b2` the smallest
+  // squared impact parameter. Returns the number of partners; with none (the
+  // path does not come back into the target), the atom's Ghi becomes the
+  // length searched.
   int FindPartners(List<Atom>& partners, Atom& atom, double& b2, const PartnerSearch& search,
-                   List<Vector>& nearAtoms) const;
+                   List<Vector>& nearAtoms, MediumMemory& memory, const List<Vector>& struck) const;
 
   // Mean path between atoms within the interaction radius (angstrom).
   double MeanFreePath() const { return meanFreePath_; }

@@ -69,14 +69,16 @@ struct Found {
   std::vector<Atom> partners;
 };
 
-Found Search(const RandomMedium& medium, RanmarState& rng, Atom& atom, double zFront = -1e9, double zBack = 1e9) {
+Found Search(const RandomMedium& medium, RanmarState& rng, Atom& atom, double zFront = -1e9, double zBack = 1e9,
+             MediumMemory* memory = nullptr, const List<Vector>& struck = List<Vector>()) {
   ThermalTable thermal;
   const PartnerSearch search{rng, thermal, kFrame, zFront, zBack};
   List<Atom> partners;
   List<Vector> near;
   double b2 = 0.0;
   Found f;
-  f.count = medium.FindPartners(partners, atom, b2, search, near);
+  MediumMemory none;
+  f.count = medium.FindPartners(partners, atom, b2, search, near, memory != nullptr ? *memory : none, struck);
   for (const Atom& p : partners) f.partners.push_back(p);
   if (f.count > 0) {
     const Vector v = f.partners.front().Position - atom.Position;
@@ -142,6 +144,39 @@ TEST(RandomMedium, SimultaneousPartnersMatchTheirExpectedNumber) {
     }
   }
   EXPECT_NEAR(extra.Mean(), expected, 4.0 * extra.StandardError());
+}
+
+// An atom of the medium is drawn once. An atom that strikes all its partners
+// but moves on only to the nearest, along a straight line, strikes every atom
+// within the interaction radius of the line once: n pi R^2 of them per
+// angstrom. The stretch beyond the nearest that a search draws for its
+// simultaneous partners holds no other atom once they are struck; drawn anew
+// at the next search, it made the medium about a third denser.
+TEST(RandomMedium, EveryAtomIsStruckOnceAlongAStraightWalk) {
+  const double R = 2.7155, sd = 0.5;
+  const RandomMedium medium(DiamondSilicon(R, sd));
+  RanmarState rng;
+  Seed(rng, 9, 10);
+  Atom atom = Mover(NullVector, Vector(1, 0.3, 0.2), 0.0);
+  MediumMemory memory;
+  List<Vector> struck;
+  double walked = 0.0, hits = 0.0;
+  for (int i = 0; i < 40000; ++i) {
+    atom.Ghi = -kLengthTolerance;  // the search starts where the atom stands
+    const Found f = Search(medium, rng, atom, -1e9, 1e9, &memory, struck);
+    ASSERT_GE(f.count, 1);
+    struck.Clear();
+    for (const Atom& p : f.partners) struck.Add(p.Position + (atom.Abs - atom.Position));
+    hits += f.count;
+    const Vector step = f.firstPath * atom.Dir;
+    atom.Abs += step;
+    atom.Position += step;
+    atom.Collisions += 1;
+    walked += f.firstPath;
+  }
+  // The struck atoms are a Poisson count over the length walked.
+  const double expected = walked / medium.MeanFreePath();
+  EXPECT_NEAR(hits, expected, 4.0 * std::sqrt(expected));
 }
 
 TEST(RandomMedium, PartnersComeInTheProportionsOfTheSolid) {
