@@ -284,10 +284,13 @@ def write_report(results, calib, output, docs, quick):
       "process with fixed seeds (morvex-series); ± is one standard error of the mean depth.\n" %
       (" --quick (a tenth of the ions)" if quick else ""))
     w("Fitted: the damage constants of the species (`docs/keywords.md`), to the amorphization doses of table 1 at "
-      "300 K; and `RS0` of P (1.70 bohr), to the P rows of the (100) Si SIMS ranges of section 3, which it no "
+      "300 K (with the crystal turned at random where it was amorphous; not refitted for the random medium); and "
+      "`RS0` of P (1.70 bohr), to the P rows of the (100) Si SIMS ranges of section 3, which it no "
       "longer checks independently. Only checked: everything else (temperature trends, the dose profiles, the "
-      "B SIMS ranges, the ranges in amorphous Si and SiO2, the tabulated moments). Every other species keeps "
-      "`RS0` 1.85.\n")
+      "B SIMS ranges, the ranges in amorphous Si and SiO2, the tabulated moments, the cells of section 4). "
+      "Nothing of the random medium of amorphous matter is fitted: its density, composition and electron "
+      "densities come from the layer, its interaction radius and simultaneous partners are those of the crystal. "
+      "Every other species keeps `RS0` 1.85.\n")
 
     w("## 1. Dose of a continuous amorphous layer in (100) Si, 7° tilt, 22° twist\n")
     w("The dose at which the peak bin of the damage profile first reaches 90 %% of the amorphization density, "
