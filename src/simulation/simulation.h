@@ -24,6 +24,7 @@
 #include "physics/stopping.h"
 #include "simulation/ion_line.h"
 #include "simulation/parameters.h"
+#include "simulation/split_pilot.h"
 #include "simulation/tallies.h"
 #include "target/crystal.h"
 #include "target/layer_record.h"
@@ -62,6 +63,12 @@ class Simulation {
   // Merges the `count` ions of one batch message, the records of ion i in
   // ions[i], up to the number of implants; returns the next batch number.
   unsigned int MergeBatch(const List<Atom>* ions, int count);
+  // The `count` ions of a batch simulated before the worker had the split
+  // depths of the pilot: they teach the pilot and are dropped, from the
+  // profiles, the counts and the running output alike.
+  void MergePilotBatch(const List<Atom>* ions, int count);
+  // The pilot that learns the split depths of this simulation (BeginSimulation).
+  const SplitPilot& splitPilot() const { return splitPilot_; }
   void EndSimulation(int n);
   // Plots the final profiles of an earlier run; returns the exit status (0
   // when every plot was drawn).
@@ -244,6 +251,7 @@ class Simulation {
   Parameters parameters_;
   ImplantLaunch launch_;
   RunCounters counters_;
+  SplitPilot splitPilot_;
   OutputFolder outputFolder_;
   // Free-flight steps after which an atom is abandoned (LimitSteps).
   int secondIterationLimit_ = 0;
