@@ -13,6 +13,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,13 +126,16 @@ void WriteProgress(const std::string& text) {
   std::fflush(stderr);
 }
 
-// Merges batches until the simulation has its number of implants. The ion of
-// a worker that ends before its batch is whole is never counted, so another
-// worker simulates it again.
+// Merges batches until the simulation has its number of implants, after the
+// pilot that learns the split depths. The ion of a worker that ends before
+// its batch is whole is never counted, so another worker simulates it again.
 void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
   PendingResults pending;
   // The records of each ion of a batch message, kept from batch to batch.
   std::vector<List<Atom>> ions(static_cast<size_t>(sim.params().IonsPerBatch));
+  // The workers sent the split depths the pilot learned; the batches of the
+  // others (a replacement's first one too) were simulated without them.
+  std::set<PeerId> taught;
   unsigned int batch = 0;
   const bool terminal = isatty(STDERR_FILENO) == 1;
   // The per-ion lines on the same terminal would run into the line in place.
@@ -143,18 +147,28 @@ void BatchLoop(Simulation& sim, Transport& transport, WorkerSet& workers) {
     BatchIncrements increments;
     UnpackDamageBatch(*whole.damage, sim.tallies.damage, increments);
     const int count = UnpackBatchOfIons(*whole.results, sim.params().IonsPerBatch, ions.data());
-    AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
-
-    batch = sim.MergeBatch(ions.data(), count);
+    // A batch simulated with split depths not yet learned only teaches them;
+    // its damage is dropped with its ions (the worker's own copy with the
+    // profile it receives now).
+    const SplitPilot& pilot = sim.splitPilot();
+    if (pilot.Planned() && (pilot.Running() || taught.count(whole.sender) == 0)) {
+      sim.MergePilotBatch(ions.data(), count);
+      batch = sim.counters().batchNumber;
+    } else {
+      AddBatchIncrements(increments, sim.tallies.damage, sim.engine);
+      batch = sim.MergeBatch(ions.data(), count);
+    }
     WriteProgress(progress.Update(batch - 1, SecondsNow()));
 
     PackSplitDepths(transport.BeginMessage(), sim.tallies.hist);
     transport.Send(whole.sender, TAG_SPLIT_DEPTHS);
+    if (pilot.Planned() && !pilot.Running()) taught.insert(whole.sender);
     MessageBuffer& reply = transport.BeginMessage();
     PackVarHst(reply, sim.tallies.damage.defects);
     const unsigned int merged = batch - 1;
     const unsigned int implants = sim.launch().numberOfImplants;
-    PackIonsStillNeeded(reply, sim.params().IonsPerBatch, static_cast<int>(merged < implants ? implants - merged : 0));
+    const unsigned int needed = pilot.Running() ? pilot.Remaining() : merged < implants ? implants - merged : 0;
+    PackIonsStillNeeded(reply, sim.params().IonsPerBatch, static_cast<int>(needed));
     transport.Send(whole.sender, TAG_DAMAGE_PROFILE);
 
     if (gInterrupted) {

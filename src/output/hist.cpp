@@ -57,7 +57,7 @@ void Hist::Initialize(int rareEventDecades, double maxDepthLimit, double doseIn)
   realIons = 0.0;
   maxDistance = 0.0;
   outside = 0.0;
-  for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
+  for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = heaviestRecord[k] = 0.0;
   records.clear();
   binned_ = Binned{};
 }
@@ -68,7 +68,7 @@ void Hist::Build() {
   // Without a record the ranges keep their starting values, so nothing
   // divides by zero and the workers split as before.
   if (records.empty()) {
-    for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = 0.0;
+    for (int k = 0; k <= kHistBins; ++k) depthHist[k] = distanceHist[k] = errorHist[k] = heaviestRecord[k] = 0.0;
     outside = 0.0;
     realIons = 0.0;
     return;
@@ -97,9 +97,11 @@ void Hist::Build() {
   BinDepths(newDepthBins ? 0 : from);
   BinDistances(newDistanceBins ? 0 : from);
   binned_.records = records.size();
+  // Each record is a draw of its own weight: the variance of a bin's sum is
+  // the sum of the squared weights, which for equal weights w and n records
+  // is the familiar w sqrt(n).
   for (int k = 0; k < kHistBins; ++k) {
-    const double n = binned_.recordsPerBin[k];
-    errorHist[k] = n != 0.0 ? depthHist[k] / std::sqrt(n) : kNoRecordError;
+    errorHist[k] = binned_.recordsPerBin[k] != 0.0 ? std::sqrt(binned_.squaredWeightsPerBin[k]) : kNoRecordError;
   }
   errorHist[kHistBins] = binned_.recordsPerBin[kHistBins];
 }
@@ -112,7 +114,9 @@ int Hist::DepthBin(double depth) const {
 
 void Hist::BinDepths(size_t from) {
   if (from == 0) {
-    for (int k = 0; k <= kHistBins; ++k) depthHist[k] = binned_.recordsPerBin[k] = 0.0;
+    for (int k = 0; k <= kHistBins; ++k) {
+      depthHist[k] = binned_.recordsPerBin[k] = binned_.squaredWeightsPerBin[k] = heaviestRecord[k] = 0.0;
+    }
     outside = 0.0;
     realIons = 0.0;
   }
@@ -123,6 +127,8 @@ void Hist::BinDepths(size_t from) {
     } else {
       depthHist[k] += r.weight;
       binned_.recordsPerBin[k] += 1.0;
+      binned_.squaredWeightsPerBin[k] += r.weight * r.weight;
+      heaviestRecord[k] = std::max(heaviestRecord[k], r.weight);
     }
     realIons += r.weight;
   });

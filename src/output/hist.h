@@ -37,7 +37,13 @@ struct Hist {
   double zoneDepth[kMaxZones] = {};  // angstrom, ascending
   double depthHist[kHistBins + 1] = {};
   double distanceHist[kHistBins + 1] = {};
+  // The standard error of each depth bin: the square root of the sum of the
+  // squared weights of its records, so that a lone heavy record among light
+  // ones shows an error as large as itself; 1e10 for a bin without records.
+  // The last bin holds its number of records.
   double errorHist[kHistBins + 1] = {};
+  // The weight of the heaviest record in each depth bin (set by Build).
+  double heaviestRecord[kHistBins + 1] = {};
   double maxDepth = 1.0;  // angstrom
   double minDepth = 0.0;  // angstrom
   double outside = 0.0;
@@ -78,6 +84,7 @@ struct Hist {
     double depthScale = 0.0;
     double distanceScale = 0.0;
     double recordsPerBin[kHistBins + 1] = {};
+    double squaredWeightsPerBin[kHistBins + 1] = {};
   };
   // The depth bin of a depth (angstrom) in the binning of the last Build; negative outside.
   int DepthBin(double depth) const;

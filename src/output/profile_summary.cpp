@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace morvex {
 
@@ -19,24 +20,54 @@ double BinFactor(const Hist& h) {
 
 double BinCentreNm(const Hist& h, int k) { return (k + 0.5) * h.maxDepth / kHistBins * kNmPerAngstrom; }
 
-// Where the profile, beyond its peak, falls below `level` for good:
+// The concentrations (atoms/cm^3) of the bins in the target, and the lower
+// and upper edges of their one-standard-error bands (an empty bin has none).
+struct BinConcentrations {
+  std::vector<double> value, lower, upper;
+};
+
+BinConcentrations ConcentrationsOf(const Hist& h, double factor, int bins) {
+  BinConcentrations c;
+  for (int k = 0; k < bins; ++k) {
+    const double v = factor * h.depthHist[k];
+    const double e = h.depthHist[k] != 0.0 ? factor * h.errorHist[k] : 0.0;
+    c.value.push_back(v);
+    c.lower.push_back(std::max(0.0, v - e));
+    c.upper.push_back(v + e);
+  }
+  return c;
+}
+
+// The deepest bin beyond the peak at or above `level` (the peak itself when none is).
+int LastBinAtOrAbove(const std::vector<double>& conc, int peak, double level) {
+  for (int k = static_cast<int>(conc.size()) - 1; k > peak; --k) {
+    if (conc[k] >= level) return k;
+  }
+  return peak;
+}
+
+// Where a profile, beyond its peak, falls below `level` for good:
 // interpolated in log between the centres of the last bin at or above it and
 // the next; an empty next bin (or none) puts it at the far edge of the last one.
-std::optional<double> DepthBelow(const Hist& h, double factor, int peak, int bins, double level) {
-  if (factor * h.depthHist[peak] < level) return std::nullopt;
-  int last = peak;
-  for (int k = bins - 1; k > peak; --k) {
-    if (factor * h.depthHist[k] >= level) {
-      last = k;
-      break;
-    }
-  }
+std::optional<double> DepthBelow(const Hist& h, const std::vector<double>& conc, int peak, double level) {
+  if (conc[peak] < level) return std::nullopt;
+  const int last = LastBinAtOrAbove(conc, peak, level);
+  const int bins = static_cast<int>(conc.size());
   const double width = h.maxDepth / kHistBins * kNmPerAngstrom;
-  const double above = factor * h.depthHist[last];
-  const double below = last + 1 < bins ? factor * h.depthHist[last + 1] : 0.0;
+  const double above = conc[last];
+  const double below = last + 1 < bins ? conc[last + 1] : 0.0;
   if (below <= 0.0) return (last + 1) * width;
   const double t = std::log(above / level) / std::log(above / below);
   return BinCentreNm(h, last) + t * width;
+}
+
+DepthUncertainty UncertaintyOf(const Hist& h, const BinConcentrations& c, double factor, int peak, double level) {
+  DepthUncertainty u;
+  u.shallowNm = DepthBelow(h, c.lower, peak, level);
+  u.deepNm = DepthBelow(h, c.upper, peak, level);
+  const int last = LastBinAtOrAbove(c.value, peak, level);
+  u.setByOneRecord = factor * (h.depthHist[last] - h.heaviestRecord[last]) < level;
+  return u;
 }
 
 }  // namespace
@@ -92,8 +123,11 @@ ProfileSummary SummarizeProfile(const Hist& h, const SummaryTarget& target) {
   }
   s.peakConcentration = factor * h.depthHist[peak];
   s.peakDepthNm = BinCentreNm(h, peak);
+  const BinConcentrations c = ConcentrationsOf(h, factor, bins);
   for (int i = 0; i < 2; ++i) {
-    if (s.peakConcentration > 0.0) s.depthBelowNm[i] = DepthBelow(h, factor, peak, bins, kJunctionLevels[i]);
+    if (s.peakConcentration <= 0.0) continue;
+    s.depthBelowNm[i] = DepthBelow(h, c.value, peak, kJunctionLevels[i]);
+    if (s.depthBelowNm[i]) s.depthBelowUncertainty[i] = UncertaintyOf(h, c, factor, peak, kJunctionLevels[i]);
   }
   return s;
 }

@@ -15,6 +15,18 @@ namespace morvex {
 // Background levels (atoms/cm^3) whose depths the summary gives.
 constexpr double kJunctionLevels[] = {1e16, 1e17};
 
+// How well the bins' statistics fix a depth where the profile falls below a
+// level: the same depth for the lower and the upper edge of the
+// one-standard-error band of every bin, and whether it hangs on one record.
+struct DepthUncertainty {
+  // nm; none for the lower edge when it is below the level already at the peak.
+  std::optional<double> shallowNm;
+  std::optional<double> deepNm;
+  // The deepest bin at or above the level would fall below it without its
+  // heaviest record: one ion (or one branch of one) sets the depth.
+  bool setByOneRecord = false;
+};
+
 struct ProfileSummary {
   double realIons = 0.0;
   int virtualIons = 0;
@@ -32,6 +44,8 @@ struct ProfileSummary {
   // Per entry of kJunctionLevels: the deepest depth (nm) where the profile
   // falls below the level; none when its peak is below it.
   std::optional<double> depthBelowNm[2];
+  // Per entry of kJunctionLevels, beside a depth that exists.
+  DepthUncertainty depthBelowUncertainty[2];
 };
 
 // What the summary needs beyond the histogram.

@@ -75,8 +75,11 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-std::string DepthText(const std::optional<double>& depth) {
-  return depth ? Num(*depth) + " nm" : "none (the peak is below)";
+std::string DepthText(const std::optional<double>& depth, const DepthUncertainty& u) {
+  if (!depth) return "none (the peak is below)";
+  std::string out = Num(*depth) + " nm (" + (u.shallowNm ? Num(*u.shallowNm) : std::string("?")) + " to " +
+                    (u.deepNm ? Num(*u.deepNm) : std::string("?")) + " nm within the errors";
+  return out + (u.setByOneRecord ? "; set by one record)" : ")");
 }
 
 std::string Percent(double fraction) { return Num(100.0 * fraction, "%.3g") + " %"; }
@@ -105,8 +108,8 @@ std::string SummaryText(const SimulationSummary& s) {
     out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +
            Num(p.retainedDose) + " cm^-2; back-scattered " + Percent(p.backScatteredFraction) + ", transmitted " +
            Percent(p.transmittedFraction) + "\n";
-    out += "    falls below 1e17 cm^-3 at " + DepthText(p.depthBelowNm[1]) + ", below 1e16 cm^-3 at " +
-           DepthText(p.depthBelowNm[0]) + "\n";
+    out += "    falls below 1e17 cm^-3 at " + DepthText(p.depthBelowNm[1], p.depthBelowUncertainty[1]) + ",\n" +
+           "    below 1e16 cm^-3 at " + DepthText(p.depthBelowNm[0], p.depthBelowUncertainty[0]) + "\n";
     out += p.pearson.admitted ? "    Pearson IV: admitted by these moments\n"
                               : "    Pearson IV: none, " + p.pearson.reason + "\n";
   }
@@ -129,6 +132,15 @@ std::string SummaryJson(const RunSummary& run) {
       const SpeciesSummary& sp = s.species[k];
       const ProfileSummary& p = sp.profile;
       auto depth = [](const std::optional<double>& d) { return d ? JsonNumber(*d) : std::string("null"); };
+      // The range the bin errors allow and whether one record sets the depth; null without a depth.
+      auto uncertainty = [&](int i, const char* level) {
+        const DepthUncertainty& u = p.depthBelowUncertainty[i];
+        const bool known = p.depthBelowNm[i].has_value();
+        const std::string key = std::string("\"depth_below_") + level;
+        return ", " + key + "_min_nm\": " + (known ? depth(u.shallowNm) : "null") + ", " + key +
+               "_max_nm\": " + (known ? depth(u.deepNm) : "null") + ", " + key + "_one_record\": " +
+               (known ? (u.setByOneRecord ? "true" : "false") : "null");
+      };
       out += k == 0 ? "\n" : ",\n";
       out += "       {\"species\": " + std::to_string(sp.species) + ", \"symbol\": " + JsonString(sp.symbol) +
              ", \"profile_csv\": " + JsonString(sp.profileCsv) + ", \"real_ions\": " + JsonNumber(p.realIons) +
@@ -142,6 +154,7 @@ std::string SummaryJson(const RunSummary& run) {
              ", \"transmitted_fraction\": " + JsonNumber(p.transmittedFraction) +
              ",\n        \"depth_below_1e16_nm\": " + depth(p.depthBelowNm[0]) +
              ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
+             ",\n        " + uncertainty(0, "1e16").substr(2) + uncertainty(1, "1e17") +
              ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
              ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +
              ", \"reason\": " + (p.pearson.admitted ? std::string("null") : JsonString(p.pearson.reason)) + "}}";

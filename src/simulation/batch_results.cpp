@@ -59,6 +59,17 @@ unsigned int Simulation::MergeBatch(const List<Atom>* ions, int count) {
   return counters_.batchNumber;
 }
 
+void Simulation::MergePilotBatch(const List<Atom>* ions, int count) {
+  for (int i = 0; i < count; ++i) {
+    for (const Atom& r : ions[i]) {
+      if (!IsIonRecord(r)) continue;
+      const double depth = DepthOf(model.frame, r.Abs);
+      splitPilot_.Add(r.Element, {depth, r.Weight, params().REType != 0 ? r.Path : depth});
+    }
+    splitPilot_.EndIon(tallies.hist);
+  }
+}
+
 bool Simulation::IsOutputPoint(unsigned int b) const {
   return params().REInterval > 0 && b % static_cast<unsigned int>(params().REInterval) == 0 &&
          static_cast<long>(b) > static_cast<long>(params().REThreshold);

@@ -14,6 +14,18 @@ void StartInProcess(Simulation& sim, const char* inputFile, int simulationIndex,
 
 void BeginInProcess(Simulation& sim, int simulationIndex) {
   sim.BeginSimulation(sim.simulations.Goto(simulationIndex + 1), simulationIndex);
+  // The pilot's ions are dropped: their damage and partner counts too.
+  if (!sim.splitPilot().Running()) return;
+  const DamageProfile damage = sim.tallies.damage;
+  const auto partners = sim.engine.PartnerTotal;
+  const auto repeated = sim.engine.RepeatedPartners;
+  while (sim.splitPilot().Running()) {
+    sim.RunBatch();
+    sim.MergePilotBatch(&sim.results, 1);
+  }
+  sim.tallies.damage = damage;
+  sim.engine.PartnerTotal = partners;
+  sim.engine.RepeatedPartners = repeated;
 }
 
 void RunIonsInProcess(Simulation& sim, unsigned int ions, const std::function<void(const List<Atom>&)>& inspect) {

@@ -13,7 +13,8 @@ namespace morvex {
 // begins the simulation of the given 0-based index with the given seeds.
 void StartInProcess(Simulation& sim, const char* inputFile, int simulationIndex, int seed1, int seed2);
 
-// Begins another simulation of the same input in the same process.
+// Begins another simulation of the same input in the same process, and runs
+// the pilot that learns its split depths when it has one.
 void BeginInProcess(Simulation& sim, int simulationIndex);
 
 // Simulates `ions` ions; each batch is shown to `inspect` (when given)

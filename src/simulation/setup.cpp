@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -82,6 +83,15 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
   launch_.pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;
+  // Splitting learns its depths from a pilot of REThreshold ions, never
+  // longer than the simulation itself; REThreshold 0 learns them from the
+  // counted ions as they come.
+  const unsigned int pilotIons =
+      launch_.rareEvent != 0 ? std::min(static_cast<unsigned int>(std::max(params().REThreshold, 0)),
+                                        launch_.numberOfImplants)
+                             : 0;
+  splitPilot_.Begin({pilotIons, launch_.projectiles, launch_.projectileCount, launch_.rareEvent, params().MaxDepth,
+                     launch_.dose});
 
   counters_.batchNumber = 1;
   counters_.rotationCount = 0;

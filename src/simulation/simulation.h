@@ -26,6 +26,7 @@
 #include "physics/stopping.h"
 #include "simulation/ion_line.h"
 #include "simulation/parameters.h"
+#include "simulation/split_pilot.h"
 #include "simulation/tallies.h"
 #include "target/crystal.h"
 #include "target/layer_record.h"
@@ -64,6 +65,12 @@ class Simulation {
   // Merges the `count` ions of one batch message, the records of ion i in
   // ions[i], up to the number of implants; returns the next batch number.
   unsigned int MergeBatch(const List<Atom>* ions, int count);
+  // The `count` ions of a batch simulated before the worker had the split
+  // depths of the pilot: they teach the pilot and are dropped, from the
+  // profiles, the counts and the running output alike.
+  void MergePilotBatch(const List<Atom>* ions, int count);
+  // The pilot that learns the split depths of this simulation (BeginSimulation).
+  const SplitPilot& splitPilot() const { return splitPilot_; }
   void EndSimulation(int n);
   // Refuses, with its line, a gnuplot text of the input that would run a
   // program or read or write a file, unless the environment allows it: the
@@ -252,6 +259,7 @@ class Simulation {
   Parameters parameters_;
   ImplantLaunch launch_;
   RunCounters counters_;
+  SplitPilot splitPilot_;
   OutputFolder outputFolder_;
   // Free-flight steps after which an atom is abandoned (LimitSteps).
   int secondIterationLimit_ = 0;

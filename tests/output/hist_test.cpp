@@ -78,6 +78,36 @@ TEST(Hist, BinsTheLastRecordAndTheOutsideOnes) {
   EXPECT_DOUBLE_EQ(h.distanceHist[99], 0.25);
 }
 
+// A bin's error is that of a sum of weighted draws, sqrt(sum w^2): equal
+// weights give w sqrt(n), and one record of a full ion among tail records of
+// 1/512 of it (what splitting leaves) dominates its bin, which then reads
+// about +-100 % instead of value/sqrt(records).
+TEST(Hist, ABinsErrorComesFromTheWeightsOfItsRecords) {
+  struct Case {
+    const char* what;
+    double heavy;  // weight of the first record, 0 for none
+    int light;     // records of weight 1/512
+    double relativeError;
+  };
+  const double l = 1.0 / 512.0;
+  const Case cases[] = {
+      {"equal weights", 0.0, 16, 1.0 / 4.0},
+      {"a lone heavy record", 1.0, 20, std::sqrt(1.0 + 20 * l * l) / (1.0 + 20 * l)},  // 0.962
+      {"a lone record", 1.0, 0, 1.0},
+  };
+  for (const Case& c : cases) {
+    Hist h;
+    h.Initialize(3, 2000.0, 1e14);
+    if (c.heavy > 0.0) h.Add(150.0, c.heavy, 150.0);
+    for (int i = 0; i < c.light; ++i) h.Add(150.0 + 0.01 * i, l, 150.0);
+    h.Add(1000.0, l, 1000.0);  // sets the bins 10 angstrom wide
+    h.Build();
+    const int k = 15;
+    EXPECT_NEAR(h.errorHist[k] / h.depthHist[k], c.relativeError, 1e-12) << c.what;
+    EXPECT_EQ(h.heaviestRecord[k], c.heavy > 0.0 ? c.heavy : l) << c.what;
+  }
+}
+
 // A Build at every output point, as the master does, against one pass over
 // every record written here: the same numbers to the last bit, also when
 // the deepest record or the longest distance grows between two points and
@@ -85,6 +115,7 @@ TEST(Hist, BinsTheLastRecordAndTheOutsideOnes) {
 TEST(Hist, BuildAtEveryOutputPointEqualsAWholePass) {
   struct Reference {
     double depthHist[kHistBins + 1] = {}, distanceHist[kHistBins + 1] = {}, errorHist[kHistBins + 1] = {};
+    double heaviest[kHistBins + 1] = {};
     double realIons = 0, outside = 0, maxDepth = 0, minDepth = 1e10, maxDistance = 0;
   };
   auto wholePass = [](const std::vector<IonRecord>& records) {
@@ -94,7 +125,7 @@ TEST(Hist, BuildAtEveryOutputPointEqualsAWholePass) {
       ref.minDepth = std::min(ref.minDepth, r.depth);
       ref.maxDistance = std::max(ref.maxDistance, r.distance);
     }
-    double counts[kHistBins + 1] = {};
+    double counts[kHistBins + 1] = {}, squares[kHistBins + 1] = {};
     for (const IonRecord& r : records) {
       const int k = std::min(static_cast<int>(std::floor(100 * r.depth / ref.maxDepth)), 99);
       if (k < 0) {
@@ -103,10 +134,12 @@ TEST(Hist, BuildAtEveryOutputPointEqualsAWholePass) {
         ref.depthHist[k] += r.weight;
         ref.distanceHist[std::min(static_cast<int>(100 * r.distance / ref.maxDistance), 99)] += r.weight;
         counts[k] += 1;
+        squares[k] += r.weight * r.weight;
+        ref.heaviest[k] = std::max(ref.heaviest[k], r.weight);
       }
       ref.realIons += r.weight;
     }
-    for (int k = 0; k < kHistBins; ++k) ref.errorHist[k] = counts[k] ? ref.depthHist[k] / std::sqrt(counts[k]) : 1e10;
+    for (int k = 0; k < kHistBins; ++k) ref.errorHist[k] = counts[k] ? std::sqrt(squares[k]) : 1e10;
     return ref;
   };
   std::mt19937_64 random(7);
@@ -134,6 +167,7 @@ TEST(Hist, BuildAtEveryOutputPointEqualsAWholePass) {
       ASSERT_EQ(h.depthHist[k], ref.depthHist[k]) << point << " bin " << k;
       ASSERT_EQ(h.distanceHist[k], ref.distanceHist[k]) << point << " bin " << k;
       ASSERT_EQ(h.errorHist[k], ref.errorHist[k]) << point << " bin " << k;
+      ASSERT_EQ(h.heaviestRecord[k], ref.heaviest[k]) << point << " bin " << k;
     }
   }
   // A new simulation starts from nothing again.

@@ -57,6 +57,47 @@ TEST(ProfileSummary, GaussianMomentsPeakDoseAndDepthsAgainstTheClosedForm) {
   }
 }
 
+// What splitting does to a tail: a body of full-weight ions to 50 nm, a tail
+// of records weighing 1/512 at about 8e16 cm^-3 to 90 nm, and one ion of
+// full weight alone at 100 nm (dose 1e15, bins of 1 nm). That ion sets both
+// depths, and their bands reach back to where the tail alone puts them.
+TEST(ProfileSummary, ADepthSetByOneHeavyRecordSaysSoAndCarriesItsBand) {
+  auto profile = [](bool heavy) {
+    Hist h;
+    h.Initialize(3, 2000.0, 1e15);
+    for (int k = 0; k < 50; ++k) {
+      for (int i = 0; i < 20; ++i) h.Add(10.0 * k + 5.0, 1.0, 0.0);
+    }
+    for (int k = 50; k < 90; ++k) {
+      for (int i = 0; i < 4; ++i) h.Add(10.0 * k + 5.0, 1.0 / 512, 0.0);
+    }
+    h.Add(1000.0, heavy ? 1.0 : 1.0 / 2048, 0.0);  // the deepest record: bins of 10 angstrom
+    h.Build();
+    return SummarizeProfile(h, {});
+  };
+  const ProfileSummary s = profile(true);
+  for (int i = 0; i < 2; ++i) {
+    const DepthUncertainty& u = s.depthBelowUncertainty[i];
+    ASSERT_TRUE(s.depthBelowNm[i] && u.shallowNm && u.deepNm) << kJunctionLevels[i];
+    EXPECT_NEAR(*s.depthBelowNm[i], 100.0, 1e-9) << kJunctionLevels[i];
+    EXPECT_TRUE(u.setByOneRecord) << kJunctionLevels[i];
+    EXPECT_GE(*u.deepNm, *s.depthBelowNm[i]) << kJunctionLevels[i];
+  }
+  // Within its errors the heavy bin may be empty: the 1e17 depth then lies at
+  // the end of the body, the 1e16 depth at the end of the tail.
+  EXPECT_NEAR(*s.depthBelowUncertainty[1].shallowNm, 50.0, 1.0);
+  EXPECT_NEAR(*s.depthBelowUncertainty[0].shallowNm, 90.0, 1.0);
+
+  // The tail alone (its deepest record below 1e16): four records in its last
+  // bin, none of which sets the 1e16 depth.
+  const ProfileSummary light = profile(false);
+  ASSERT_TRUE(light.depthBelowNm[0]);
+  EXPECT_NEAR(*light.depthBelowNm[0], 90.0, 1.0);
+  EXPECT_FALSE(light.depthBelowUncertainty[0].setByOneRecord);
+  EXPECT_LE(*light.depthBelowUncertainty[0].shallowNm, *light.depthBelowNm[0]);
+  EXPECT_GE(*light.depthBelowUncertainty[0].deepNm, *light.depthBelowNm[0]);
+}
+
 TEST(ProfileSummary, AProfileBelowALevelHasNoDepthForIt) {
   Hist h;
   h.Initialize(0, 2000.0, 1e9);  // a dose so low that the peak stays under 1e16
@@ -147,10 +188,16 @@ assert [first[k] for k in ("simulation", "ion", "energy_keV", "tilt_deg", "twist
 sp = first["species"][0]
 keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm", "drp_nm", "skewness", "kurtosis",
         "peak_concentration_cm3", "peak_depth_nm", "retained_dose_cm2", "backscattered_fraction",
-        "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv"}
+        "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv",
+        "depth_below_1e16_min_nm", "depth_below_1e16_max_nm", "depth_below_1e16_one_record",
+        "depth_below_1e17_min_nm", "depth_below_1e17_max_nm", "depth_below_1e17_one_record"}
 assert set(sp) == keys, set(sp) ^ keys
 assert abs(sp["rp_nm"] - 60) < 1e-3 and sp["pearson_iv"]["admitted"] is False and sp["pearson_iv"]["reason"]
 assert second["species"][0]["depth_below_1e16_nm"] is None
+assert second["species"][0]["depth_below_1e16_one_record"] is None
+for level in ("1e16", "1e17"):
+    assert sp["depth_below_%s_min_nm" % level] <= sp["depth_below_%s_nm" % level] <= sp["depth_below_%s_max_nm" % level]
+    assert sp["depth_below_%s_one_record" % level] in (True, False)
 rows = list(csv.reader(open(d + "/" + sp["profile_csv"])))
 assert rows[0] == ["depth_nm", "concentration_cm3", "lower", "upper"], rows[0]
 rows = [[float(v) for v in r] for r in rows[1:]]

@@ -1,8 +1,10 @@
 // Whole-ion physics: rare-event splitting is unbiased and keeps the weight,
+// also with its depths learned in a pilot,
 // ranges in amorphous silicon agree with published tables, and channeling
 // takes an ion along [100] deeper than a tilted one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +83,74 @@ TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
   }
   ASSERT_GE(bins, 8);
   EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+}
+
+// The same with the split depths learned in a pilot of 50 ions that is then
+// dropped: the profile stays unbiased, and splitting acts from the first
+// counted ion, so the deep tail of the first 25 ions (before any threshold
+// could be learned from counted ions) holds light records, not full ions.
+TEST_F(WholeIons, SplitDepthsLearnedInAPilotActFromTheFirstIonUnbiased) {
+  constexpr unsigned int kIons = 1000, kFirstIons = 25;
+  const std::string implant =
+      "ENERGY 2000\nTha 0\nDivergence 0\nNumberOfImplants 1000\nDose 1e13\nAmorphizationDensity 1e40\n";
+  Start(std::string(kSiliconTarget) + "REThreshold 50\nREInterval 25\n" + implant + "RareEvent 3\n" +
+        "NextSimulation\nRareEvent 0\n");
+  const double W = sim->launch().effectiveWeight;
+  IonProfile split, plain;
+  struct Record {
+    double depth, weight;  // angstrom; real ions
+  };
+  std::vector<Record> first;
+  std::vector<double> plainDepths;
+  unsigned int ion = 0;
+  Run(kIons, [&](const List<Atom>& batch) {
+    split.AddIon(batch, W, sim->model.frame);
+    if (++ion > kFirstIons) return;
+    for (const Atom& a : batch) {
+      if (a.State == IMPLANTED_ION) first.push_back({DepthOf(sim->model.frame, a.Abs), a.Weight});
+    }
+  });
+  testing::internal::CaptureStdout();
+  BeginInProcess(*sim, 1);
+  testing::internal::GetCapturedStdout();
+  Run(kIons, [&](const List<Atom>& batch) {
+    plain.AddIon(batch, W, sim->model.frame);
+    for (const Atom& a : batch) {
+      if (a.State == IMPLANTED_ION) plainDepths.push_back(DepthOf(sim->model.frame, a.Abs));
+    }
+  });
+
+  // The pilot's ions are not counted: every counted ion keeps its weight.
+  EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
+  double chi2 = 0.0;
+  int bins = 0;
+  for (int k = 0; k < IonProfile::kBins; ++k) {
+    if (plain.Mean(k) * kIons < 30) continue;
+    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
+    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
+    chi2 += z * z;
+    ++bins;
+  }
+  ASSERT_GE(bins, 8);
+  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+
+  // Beyond the depth that a quarter of the unsplit ions pass, an ion has
+  // passed the thresholds of 1/2 and 1/4 of the weight: the records of the
+  // first ions weigh W/4 or less there, none W/2 more than the pilot's error
+  // allows. Thresholds not yet learned would leave them W.
+  std::sort(plainDepths.begin(), plainDepths.end());
+  const double quarter = plainDepths[plainDepths.size() * 3 / 4];
+  double weight = 0.0, heaviest = 0.0;
+  int deep = 0;
+  for (const Record& r : first) {
+    if (r.depth <= quarter) continue;
+    weight += r.weight;
+    heaviest = std::max(heaviest, r.weight);
+    ++deep;
+  }
+  ASSERT_GE(deep, 5) << "records of the first ions beyond " << quarter << " angstrom";
+  EXPECT_LT(weight / deep, W / 4) << deep << " records beyond " << quarter << " angstrom";
+  EXPECT_LE(heaviest, W / 2) << deep << " records beyond " << quarter << " angstrom";
 }
 
 struct Range {
