@@ -378,6 +378,7 @@ def write_report(results, calib, output, docs, quick):
                  "profiling)", "ion")
     table_ranges(w, results, "sio2", read_rows(os.path.join(calib, "behar1995_measured_ranges_sio2.csv")),
                  "SiO2 (2.3 g/cm³), normal incidence, against RBS (Behar 1995)", "ion")
+    ratio_table(w, results, calib)
     gib = []
     for row in read_rows(os.path.join(calib, "gibbons_suprem3_range_moments_si.csv")):
         gib.append({"ion": row["species"], "energy_keV": row["energy_keV"], "flag": row["flag"],
@@ -389,7 +390,7 @@ def write_report(results, calib, output, docs, quick):
 
     w("## 4. Amorphous matter has no cell\n")
     w("The same amorphous solid given cells of the same density and composition, normal incidence, ions for "
-      "about 0.5 %% statistical error on Rp. The spread is the largest Rp (dRp) over the smallest, less one.\n")
+      "about 0.5 % statistical error on Rp. The spread is the largest Rp (dRp) over the smallest, less one.\n")
     w("| ion | energy (keV) | target | cell | Rp (nm) | dRp (nm) |")
     w("|---|---|---|---|---|---|")
     spreads = []
@@ -407,6 +408,30 @@ def write_report(results, calib, output, docs, quick):
     with open(output + ".tmp", "w") as f:
         f.write("\n".join(out) + "\n")
     os.replace(output + ".tmp", output)
+
+
+def ratio_table(w, results, calib):
+    """The same ion at the same energy in amorphous Si and in SiO2: the two data sets against each other."""
+    asi = {(r["ion"], float(r["energy_keV"])): float(r["Rp_nm"]) for r in
+           read_rows(os.path.join(calib, "behar1995_measured_ranges_amorphous_si_without_B.csv"))}
+    ox = {(r["ion"], float(r["energy_keV"])): float(r["Rp_nm"]) for r in
+          read_rows(os.path.join(calib, "behar1995_measured_ranges_sio2.csv"))}
+    pairs = []
+    for key in sorted(set(asi) & set(ox)):
+        a, o = results.get(("behar",) + key), results.get(("sio2",) + key)
+        if a and o:
+            pairs.append((key, asi[key] / ox[key], a[-1]["rp"] / o[-1]["rp"]))
+    if not pairs:
+        return
+    w("### The same ion in amorphous Si and in SiO2\n")
+    w("Rp in amorphous Si over Rp in SiO2 at the same energy. The two films stop an ion alike (Morvex: within a "
+      "few per cent for every ion); where the measured ratio departs from that far beyond the RBS errors, the two "
+      "data sets disagree with each other for that ion, and no model of the medium can follow both.\n")
+    w("| ion | energy (keV) | measured | Morvex |")
+    w("|---|---|---|---|")
+    for (ion, e), m, s in pairs:
+        w("| %s | %g | %.2f | %.2f |" % (ion, e, m, s))
+    w("")
 
 
 def table_ranges(w, results, tag, rows, title, ion_key):
