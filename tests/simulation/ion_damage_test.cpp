@@ -158,6 +158,37 @@ TEST_F(IonDamage, ASaturatedCrystalStopsIonsAsAnAmorphousLayerDoes) {
       << "saturated crystal " << depth[0].Mean() << " A, amorphous layer " << depth[1].Mean() << " A";
 }
 
+// Partly damaged crystal dechannels in proportion to its damage: arsenic
+// along [100] stops shallower in crystal a tenth amorphous than in the
+// perfect crystal, and deeper than in an amorphous layer. The damage stays
+// as read (CteD 0). A damage turn that needs a close partner left such
+// crystal channeling almost as the perfect one.
+TEST_F(IonDamage, PartlyDamagedCrystalDechannelsBetweenPerfectAndAmorphous) {
+  std::string tenth = "# 0 5000 50\n";
+  for (int k = 0; k < VarHst::kBins; ++k) tenth += std::to_string(5.0 * k) + " 0.000499 10\n";
+  dir_.Write("tenth.dat", tenth);
+  const std::string implant =
+      "ENERGY 15000\nTha 0\nPhi 0\nDivergence 0\nRareEvent 0\nProjectiles 3 0\nDose 1e12\nNumberOfImplants 400\nCteD 0\n";
+  const std::string targets[3] = {kSiliconTarget, std::string(kSiliconTarget) + "PreviousDamageFile[ tenth.dat ]\n",
+                                  std::string("Amorphous 2\n") + kSiliconTarget};
+  test::Sample depth[3];
+  for (int t = 0; t < 3; ++t) {
+    sim = std::make_unique<Simulation>();
+    Start(targets[t] + implant);
+    Run(400, [&](const List<Atom>& batch) {
+      for (const Atom& a : batch) {
+        if (a.State == IMPLANTED_ION) depth[t].Add(Depth(a));
+      }
+    });
+  }
+  const double perfectSe = std::hypot(depth[0].StandardError(), depth[1].StandardError());
+  const double amorphousSe = std::hypot(depth[1].StandardError(), depth[2].StandardError());
+  EXPECT_GT(depth[0].Mean() - depth[1].Mean(), 4.0 * perfectSe)
+      << "perfect " << depth[0].Mean() << " A, a tenth amorphous " << depth[1].Mean() << " A";
+  EXPECT_GT(depth[1].Mean() - depth[2].Mean(), 4.0 * amorphousSe)
+      << "a tenth amorphous " << depth[1].Mean() << " A, amorphous layer " << depth[2].Mean() << " A";
+}
+
 // CteD 0: nothing survives annealing, so the crystal stays perfect.
 TEST_F(IonDamage, CteDZeroSwitchesTheDamageOff) {
   Start(std::string(kSiliconTarget) + "ENERGY 15000\nTha 7\nDose 1e16\nNumberOfImplants 50\nProjectiles 3 0\nCteD 0\n");
