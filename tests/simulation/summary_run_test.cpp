@@ -63,7 +63,9 @@ TEST_F(SimulationEnd, SummaryCsvAndPictureOfTheFinalProfiles) {
 // notes, a name that is no UTF-8 at all. summary.json stays JSON that a strict
 // reader parses, each stray byte a U+FFFD.
 TEST_F(SimulationEnd, SummaryJsonOfAnInputThatIsNotUtf8) {
-  Start("# r\xe9sum\xe9 of a boron implant \xff\xfe\nAtom B\xc3 5 11.009 1480\nAtom Si 14 28.086 645\n"
+  // An Atom symbol must be the element of its Z, so the bytes that are not
+  // UTF-8 come from the input's name and its texts.
+  Start("# r\xe9sum\xe9 of a boron implant \xff\xfe\nAtom B 5 11.009 1480\nAtom Si 14 28.086 645\n"
         "LatticeParameter 5.431 5.431 5.431\nXTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"
         "ENERGY 2000\nNumberOfImplants 5\nHSTFile[ P\xe9 ]\n");
   sim->runSummary.input = "imp\xe9\xed\xa0\x80.in";  // as the command line named it
@@ -75,7 +77,7 @@ TEST_F(SimulationEnd, SummaryJsonOfAnInputThatIsNotUtf8) {
 raw = open(sys.argv[1], "rb").read()
 s = json.loads(raw.decode("utf-8"))
 assert s["input"] == "imp\ufffd\ufffd\ufffd\ufffd.in", s["input"]
-assert s["simulations"][0]["ion"] == "B\ufffd", s["simulations"][0]["ion"]
+assert s["simulations"][0]["ion"] == "B", s["simulations"][0]["ion"]
 print("ok")
 )");
   const CommandResult r =
