@@ -9,7 +9,9 @@
 namespace morvex {
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " INPUT [1]\n"
+  // Only the simulating programs have the plot-only mode.
+  const std::string arguments = program == "morvex-tables" ? " INPUT\n" : " INPUT [1]\n";
+  return "Usage: " + program + arguments +
          "\n"
          "  morvex INPUT          simulates the implants of INPUT on the hosts of the file \"load\" (PVM)\n"
          "  morvex INPUT 1        plot-only mode: replots the final profiles of an earlier run, no PVM\n"
