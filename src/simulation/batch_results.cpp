@@ -243,7 +243,7 @@ bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector
   plot.folder = outputFolder_.Path();
   plot.image = image;
   plot.title =
-      TitleOf({model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
+      TitleOf({launch_.ionName, launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
   plot.curves = curves;
   for (const LayerRecord& layer : model.layers) {
     if (layer.XMin > 0.0) plot.interfacesNm.push_back(layer.XMin * 0.1);
