@@ -20,7 +20,7 @@ run() {  # ions -> "seconds peak_kB cpu_seconds"
   sed "s/IONS/$1/" > "$work/in.txt" <<INPUT
 Atom B 5 11.009 1480
 Atom Si 14 28.086 645
-ENERGY 5
+ENERGY 5 eV
 NumberOfImplants IONS
 REThreshold $interval
 REInterval $interval

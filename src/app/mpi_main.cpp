@@ -10,6 +10,7 @@
 
 #include "farm/farm.h"
 #include "farm/mpi_transport.h"
+#include "farm/usage.h"
 #include "simulation/simulation.h"
 
 namespace {
@@ -38,6 +39,8 @@ extern "C" void OnJobEndedByMpi(int signal) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before MPI starts: help and a missing input name need no ranks.
+  morvex::HandleHelpAndMissingInput(argc, argv);
   static morvex::Simulation sim;
   const std::time_t start = std::time(nullptr);
   morvex::MpiTransport transport(argc, argv);

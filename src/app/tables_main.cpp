@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/atom.h"
+#include "farm/usage.h"
 #include "physics/inel.h"
 #include "physics/stopping.h"
 #include "physics/table3d.h"
@@ -30,6 +31,7 @@ void PrintSpecies(const List<Species>& species) {
 
 int main(int argc, char** argv) {
   using namespace morvex;
+  HandleHelpAndMissingInput(argc, argv);
   // Static: a run's state is too large for the stack.
   static Simulation sim;
   sim.SetDefaults();

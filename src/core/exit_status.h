@@ -70,5 +70,6 @@ constexpr int kStatusValueRange = 622;       // a number outside the range of it
 constexpr int kStatusNearMiss = 623;         // a word that resembles a keyword, followed by a value
 constexpr int kStatusGnuplotCommand = 624;   // a gnuplot text that runs a command or writes or loads a file
 constexpr int kStatusInputBounds = 625;      // an input file larger, or with more simulations, than a run reads
+constexpr int kStatusAtomElement = 626;      // an Atom symbol that is not the element of its Z
 
 }  // namespace morvex

@@ -23,6 +23,7 @@
 #include "farm/progress_meter.h"
 #include "farm/pvm_transport.h"
 #include "farm/total_time.h"
+#include "farm/usage.h"
 #include "farm/worker_set.h"
 #include "output/hist.h"
 #include "output/record_spool.h"
@@ -334,6 +335,7 @@ int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::t
 }
 
 int RunProgram(int argc, char** argv) {
+  HandleHelpAndMissingInput(argc, argv);
   static Simulation sim;
   const std::time_t start = std::time(nullptr);
   gInterrupted = 0;

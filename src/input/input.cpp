@@ -16,6 +16,7 @@
 
 #include "core/atom.h"
 #include "core/check.h"
+#include "core/elements.h"
 #include "core/exit_status.h"
 #include "input/implant_record.h"
 #include "input/near_miss.h"
@@ -158,17 +159,24 @@ std::string Number(double v) {
   return m.str();
 }
 
-std::string Unit(const ValueRange& r) { return r.unit[0] != 0 ? std::string(" ") + r.unit : std::string(); }
+// Lengths are named in full: a depth in nm where the input reads angstrom
+// gives a layer ten times too thin without any other sign.
+std::string UnitName(const char* unit) {
+  if (std::strcmp(unit, "Å") == 0) return "Å (angstrom, 10 Å = 1 nm)";
+  return unit;
+}
+
+std::string Unit(const ValueRange& r) { return r.unit[0] != 0 ? " " + UnitName(r.unit) : std::string(); }
 
 // "from -90 to 90 degree", "positive, in eV", ...
 std::string RangeText(const ValueRange& r) {
   const double max = std::numeric_limits<double>::max();
   std::string text;
   if (r.high == max) {
-    if (r.low == -max) return "any number" + (r.unit[0] != 0 ? std::string(", in ") + r.unit : std::string());
+    if (r.low == -max) return "any number" + (r.unit[0] != 0 ? ", in " + UnitName(r.unit) : std::string());
     if (r.low == 0.0) text = r.aboveLow ? "positive" : "0 or more";
     else text = (r.aboveLow ? "above " : "at least ") + Number(r.low);
-    return text + (r.unit[0] != 0 ? std::string(", in ") + r.unit : std::string());
+    return text + (r.unit[0] != 0 ? ", in " + UnitName(r.unit) : std::string());
   }
   if (r.low == -max) return "at most " + Number(r.high) + Unit(r);
   if (r.aboveLow) return "above " + Number(r.low) + " and at most " + Number(r.high) + Unit(r);
@@ -191,6 +199,80 @@ std::string Converted(double v, const std::string& glued, const ValueRange& rang
   for (const Scale& s : kScales)
     if (std::strcmp(range.unit, s.unit) == 0 && glued == s.glued) return Number(v * s.factor);
   return {};
+}
+
+// A unit word that may follow a value, standing apart ("15 keV"), and the
+// factor to the keyword's unit.
+struct UnitWord {
+  const char* unit;  // the keyword's unit, as its ValueRange names it
+  const char* word;
+  double factor;
+};
+constexpr UnitWord kUnitWords[] = {
+    {"eV", "eV", 1.0},         {"eV", "keV", 1e3},        {"eV", "MeV", 1e6},       {"Å", "A", 1.0},
+    {"Å", "Å", 1.0},           {"Å", "angstrom", 1.0},    {"Å", "nm", 10.0},        {"Å", "um", 1e4},
+    {"Å", "µm", 1e4},          {"degree", "deg", 1.0},    {"degree", "degree", 1.0}, {"degree", "degrees", 1.0},
+    {"degree", "°", 1.0},      {"K", "K", 1.0},           {"%", "%", 1.0},           {"ions/cm²", "cm-2", 1.0},
+    {"ions/cm²", "/cm2", 1.0}, {"ions/cm²", "ions/cm2", 1.0}, {"ions/cm²", "ions/cm²", 1.0}, {"ions/cm²", "cm^-2", 1.0},
+};
+
+bool SameIgnoringCase(const std::string& a, const char* b) {
+  std::size_t i = 0;
+  for (; i < a.size() && b[i] != 0; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return i == a.size() && b[i] == 0;
+}
+
+std::string UnitsOf(const char* unit) {
+  std::string list;
+  for (const UnitWord& u : kUnitWords) {
+    if (std::strcmp(u.unit, unit) != 0) continue;
+    if (!list.empty()) list += ", ";
+    list += u.word;
+  }
+  return list;
+}
+
+// Reads a unit word after the value(s) of a keyword that has a unit: its own
+// units convert `values` and are taken; a unit of another quantity, or one
+// written in other capitals (meV is not MeV), ends the run. Any other word is
+// left for the reader. Returns whether a unit was given.
+bool ReadUnit(const Reading& r, double* values, int count) {
+  const char* unit = r.token.range.unit;
+  Word w;
+  if (unit[0] == 0 || !r.words.Peek(w) || w.inNote) return false;
+  for (const UnitWord& u : kUnitWords) {
+    if (std::strcmp(u.unit, unit) == 0 && w.text == u.word) {
+      r.words.Next(w);
+      for (int i = 0; i < count; ++i) values[i] *= u.factor;
+      return true;
+    }
+  }
+  // One letter ("A", "K") is too often a word of a note to be refused.
+  if (w.text.size() < 2) return false;
+  for (const UnitWord& u : kUnitWords) {
+    if (!SameIgnoringCase(w.text, u.word)) continue;
+    const std::string problem =
+        std::strcmp(u.unit, unit) == 0
+            ? "the unit \"" + w.text + "\" is written in other capitals than " + u.word + " (capitals count: meV is not MeV)"
+            : "\"" + w.text + "\" is a unit of another quantity than " + r.token.name + " reads";
+    Fatal(kStatusNotANumber, Head(r, w.line) + "reads a value in " + UnitName(unit) + ", or with one of the units " +
+                                 UnitsOf(unit) + " after it, but " + problem + "; write the value in one of these\n");
+  }
+  return false;
+}
+
+// Refuses a value below the keyword's bareLow when no unit word was given.
+void CheckBare(const Reading& r, double v, bool unitGiven) {
+  const ValueRange& range = r.token.range;
+  // A value not positive has its own refusal, after the reading.
+  if (unitGiven || !(v > 0.0 && v < range.bareLow)) return;
+  Fatal(kStatusValueRange,
+        Head(r, r.line) + Number(v) + " is read in " + UnitName(range.unit) + ", and " + Number(v) + " " + range.unit +
+            " is below " + Number(range.bareLow) + " " + range.unit + ", lower than any implant: the number was likely meant "
+            "in another unit. Give the unit after the value (" + r.token.name + " " + Number(v) + " keV, or " +
+            Number(v * 1e3) + "), or write " + r.token.name + " " + Number(v) + " " + range.unit + " if " + Number(v) +
+            " " + range.unit + " is meant\n");
 }
 
 // The next word as a number of the keyword; `what` names it in the messages
@@ -231,7 +313,9 @@ double NextNumber(const Reading& r, const char* what) {
         if (r.token.range.unit[0] != 0) {
           problem += std::string("in the unit docs/keywords.md gives it, here ") + r.token.range.unit;
           const std::string converted = Converted(v, glued, r.token.range);
-          if (!converted.empty()) problem += " (write " + converted + ")";
+          if (!converted.empty()) {
+            problem += " (write " + converted + "), or the unit as a word of its own: " + w.text.substr(0, end) + " " + glued;
+          }
         } else {
           problem += "without a unit (docs/keywords.md)";
         }
@@ -272,12 +356,6 @@ void CheckDirection(const Reading& r, const Vector& v) {
                                r.token.name + " 1 0 0, 1 1 0 or 1 1 1)\n");
 }
 
-double NextNumberInRange(const Reading& r, const char* what) {
-  const double v = NextNumber(r, what);
-  CheckRange(r, v);
-  return v;
-}
-
 // A number of a record that must be whole (an atomic number, a species index).
 int NextWhole(const Reading& r, const char* what) {
   const double v = NextNumber(r, what);
@@ -285,6 +363,32 @@ int NextWhole(const Reading& r, const char* what) {
     Fatal(kStatusNotANumber, Head(r, r.line) + "reads " + what + " as a whole number, not " + Number(v) + "\n");
   }
   return TruncateChecked<int32_t>(v, r.token);
+}
+
+// The symbol names the species everywhere (reports, profiles, legends) but
+// the physics takes Z and the mass: a symbol that is not the element of its Z
+// would run one element under the name of another. Only the two characters a
+// species keeps are compared, so "Germanium" stands for Ge.
+void CheckElement(const Reading& r, const std::string& symbol, int z, double mass) {
+  const std::string kept = symbol.substr(0, 2);
+  const std::string ofZ = ElementSymbol(z);
+  if (kept == ofZ) return;
+  std::ostringstream m;
+  m << Head(r, r.line) << symbol << " " << z << " " << Number(mass) << ": ";
+  const int zOfSymbol = ElementNumber(kept);
+  const int zAnyCase = ElementNumberAnyCase(kept);
+  if (zOfSymbol != 0) {
+    m << kept << " is the symbol of Z " << zOfSymbol << ", but Z " << z << " is " << ofZ
+      << ": the run would simulate " << ofZ << " under the name " << kept << ". Write " << r.token.name << " " << ofZ
+      << " " << z << " ... for " << ofZ << ", or give " << kept << " its own Z " << zOfSymbol << " and mass\n";
+  } else if (zAnyCase != 0) {
+    m << "\"" << symbol << "\" is no element symbol; write it as the periodic table does (" << ElementSymbol(zAnyCase)
+      << ", capitals count); Z " << z << " is " << ofZ << "\n";
+  } else {
+    m << "\"" << symbol << "\" is no element symbol; Z " << z << " is " << ofZ << ": write " << r.token.name << " "
+      << ofZ << " " << z << " ...\n";
+  }
+  Fatal(kStatusAtomElement, m.str());
 }
 
 }  // namespace
@@ -430,14 +534,20 @@ void Input::ReadValue(WordReader& words, const Token& t, int line) {
       *std::get<long*>(t.target) = v;
       break;
     }
-    case TYPE_REAL:
-      *std::get<double*>(t.target) = NextNumberInRange(r, "a number");
+    case TYPE_REAL: {
+      double v = NextNumber(r, "a number");
+      const bool unitGiven = ReadUnit(r, &v, 1);
+      CheckRange(r, v);
+      CheckBare(r, v, unitGiven);
+      *std::get<double*>(t.target) = v;
       break;
+    }
     case TYPE_VECTOR: {
-      Vector v;
-      v.x = NextNumberInRange(r, "three numbers x y z");
-      v.y = NextNumberInRange(r, "three numbers x y z");
-      v.z = NextNumberInRange(r, "three numbers x y z");
+      double xyz[3];
+      for (double& c : xyz) c = NextNumber(r, "three numbers x y z");
+      ReadUnit(r, xyz, 3);  // one unit after the three numbers holds for all three
+      for (double c : xyz) CheckRange(r, c);
+      const Vector v(xyz[0], xyz[1], xyz[2]);
       CheckDirection(r, v);
       *std::get<Vector*>(t.target) = v;
       break;
@@ -528,6 +638,7 @@ void Input::ReadValue(WordReader& words, const Token& t, int line) {
       const double mass = NextNumber(r, "the mass in amu");
       const double tDebye = NextNumber(r, "the Debye temperature in K");
       CheckSpecies(t, symbol.text, z, mass);
+      CheckElement(r, symbol.text, z, mass);
       if (!(tDebye >= 0.0)) {
         Fatal(kStatusValueRange, Head(r, line) + symbol.text + ": the Debye temperature " + Number(tDebye) +
                                      " K is negative; give it in kelvin (Si 645)\n");

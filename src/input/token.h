@@ -73,6 +73,9 @@ struct ValueRange {
   bool aboveLow = false;  // low itself is refused: "positive" is {0, max, true}
   const char* unit = "";  // as docs/keywords.md writes it, empty for a pure number
   bool whole = false;     // an integer keyword that refuses a fraction instead of truncating it
+  // A value below it written without a unit word is refused: so low a value
+  // is a number meant in another unit (ENERGY 15 meant as keV).
+  double bareLow = -std::numeric_limits<double>::max();
   VectorKind vector = VectorKind::ANY;
 };
 

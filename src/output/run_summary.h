@@ -15,7 +15,7 @@ constexpr const char* kSummarySchema = "morvex-summary/1";
 
 // The implant of one simulation as the input gives it.
 struct ImplantDescription {
-  std::string ion;  // symbol of the implanted species
+  std::string ion;  // the ion as a formula of its species: "B", "BF2"
   double energyKeV = 0.0;
   double tiltDegree = 0.0;
   double twistDegree = 0.0;

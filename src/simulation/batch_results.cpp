@@ -112,8 +112,8 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
-  for (int i = 0; i < launch_.projectileCount; ++i) {
-    const int s = launch_.projectiles[i];
+  for (int k = 0; k < launch_.speciesCount; ++k) {
+    const int s = launch_.species[k];
     Hist& h = tallies.hist[s];
     h.Build();
     if (launch_.rareEvent != 0) h.UpdateSplitDepths();
@@ -139,7 +139,7 @@ void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool 
   plot.name = name;
   plot.gpInit = params().GPInit;
   plot.gpPlot = params().GPPlot;
-  plot.species.assign(launch_.projectiles, launch_.projectiles + launch_.projectileCount);
+  plot.species.assign(launch_.species, launch_.species + launch_.speciesCount);
   plot.postscript = postscript;
   ShowFinalState1D(window, plot);
 }
@@ -168,8 +168,9 @@ void Simulation::EndSimulation(int n) {
   tallies.damage.Save(outputFolder_);
   char name[300];
   std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
-  for (int i = 0; i < launch_.projectileCount; ++i) {
-    const int s = launch_.projectiles[i];
+  for (int k = 0; k < launch_.speciesCount; ++k) {
+    const int s = launch_.species[k];
+    const double dose = launch_.dose * launch_.atomsPerIon[k];
     Hist& h = tallies.hist[s];
     h.Build();
     if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
@@ -181,8 +182,8 @@ void Simulation::EndSimulation(int n) {
     // The final profile against the distance travelled, named as the depth profile.
     h.SaveHistoR(outputFolder_, s, name);
     if (params().Verbose) h.ShowIons(std::cout, s);
-    tallies.maps[s].Save(outputFolder_, s, launch_.dose, params().WinA * params().WinB, params().ASCII);
-    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder_, s, launch_.dose);
+    tallies.maps[s].Save(outputFolder_, s, dose, params().WinA * params().WinB, params().ASCII);
+    if (params().ASCII) tallies.maps[s].SaveCoordinates(outputFolder_, s, dose);
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
@@ -207,10 +208,10 @@ void Simulation::WriteSummary(int n) {
   // Fewer ions than asked for when a signal ended the simulation early.
   const unsigned int merged =
       std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, launch_.numberOfImplants);
-  summary.implant = {model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist,
+  summary.implant = {launch_.ionName, launch_.energy * 1e-3, launch_.tilt, launch_.twist,
                      launch_.dose, merged};
-  for (int i = 0; i < launch_.projectileCount; ++i) {
-    const int s = launch_.projectiles[i];
+  for (int k = 0; k < launch_.speciesCount; ++k) {
+    const int s = launch_.species[k];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
     if (!outputFolder_.Rewrite(csv, ProfileCsv(h))) {
@@ -242,7 +243,7 @@ bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector
   plot.folder = outputFolder_.Path();
   plot.image = image;
   plot.title =
-      TitleOf({model.species.Goto(1).SymbolText(), launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
+      TitleOf({launch_.ionName, launch_.energy * 1e-3, launch_.tilt, launch_.twist, launch_.dose});
   plot.curves = curves;
   for (const LayerRecord& layer : model.layers) {
     if (layer.XMin > 0.0) plot.interfacesNm.push_back(layer.XMin * 0.1);

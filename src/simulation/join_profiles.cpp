@@ -1,6 +1,7 @@
 // The join of the profiles of split doses, fed from the simulation list.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "output/join_splitting.h"
@@ -20,7 +21,8 @@ bool Simulation::JoinSplitting(int simulated, std::time_t runStart) {
     sim.implants = static_cast<unsigned int>(entry.NumberOfImplants);
     for (int s : entry.projectiles) {
       if (s == 0) break;
-      sim.species.push_back(s);
+      // Each species once: the two F of BF2 share one profile.
+      if (std::find(sim.species.begin(), sim.species.end(), s) == sim.species.end()) sim.species.push_back(s);
     }
     // As in the simulation itself: no projectile list means the implanted atom.
     if (sim.species.empty()) sim.species.push_back(entry.implantedAtom);
@@ -51,13 +53,13 @@ void Simulation::DrawJoinedPictures(std::time_t runStart) {
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, implant);
     std::vector<FinalPlot::Curve> curves;
-    for (int i = 0; i < launch_.projectileCount; ++i) {
+    for (int k = 0; k < launch_.speciesCount; ++k) {
       char file[340];
-      std::snprintf(file, sizeof(file), "%s_%02d", name, launch_.projectiles[i]);
+      std::snprintf(file, sizeof(file), "%s_%02d", name, launch_.species[k]);
       // Only a profile this run joined: an implant it could not join has none.
       struct stat st {};
       if (stat(outputFolder_.FilePath(file).c_str(), &st) != 0 || st.st_mtime < runStart) continue;
-      const std::string symbol = model.species.Goto(launch_.projectiles[i]).SymbolText();
+      const std::string symbol = model.species.Goto(launch_.species[k]).SymbolText();
       curves.push_back({file, symbol + " (joined)", false});
     }
     if (!curves.empty()) DrawProfilesPicture(std::string(name) + "_joined.png", curves);

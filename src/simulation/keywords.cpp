@@ -14,12 +14,15 @@ namespace {
 // The collision tables end at 8.25 MeV: a higher energy would stop the run
 // when the ion reaches them.
 constexpr double kMaxIonEnergy = 8e6;  // eV
+// Below this an energy is no implant but a number meant in keV: it is
+// refused unless its unit is written (ENERGY 50 eV).
+constexpr double kMinBareIonEnergy = 100.0;  // eV
 
 }  // namespace
 
 void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterIntList("Projectiles", implant.projectiles);
-  in.RegisterReal("ENERGY", implant.energy, {.high = kMaxIonEnergy, .unit = "eV"});
+  in.RegisterReal("ENERGY", implant.energy, {.high = kMaxIonEnergy, .unit = "eV", .bareLow = kMinBareIonEnergy});
   in.RegisterVector("DIR", implant.direction, {.vector = VectorKind::DIRECTION});
   in.RegisterInt("Miller", implant.Miller);
   in.RegisterReal("Tha", implant.Tha, {.low = -90.0, .high = 90.0, .unit = "degree"});

@@ -71,10 +71,10 @@ int Simulation::PlotOnly() {
     char name[300];
     std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n++);
     std::vector<FinalPlot::Curve> curves;
-    for (int i = 0; i < launch_.projectileCount; ++i) {
+    for (int k = 0; k < launch_.speciesCount; ++k) {
       char file[340];
-      std::snprintf(file, sizeof(file), ".%s_%02d", name, launch_.projectiles[i]);
-      curves.push_back({file, model.species.Goto(launch_.projectiles[i]).SymbolText(), true});
+      std::snprintf(file, sizeof(file), ".%s_%02d", name, launch_.species[k]);
+      curves.push_back({file, model.species.Goto(launch_.species[k]).SymbolText(), true});
     }
     if (!DrawProfilesPicture(std::string(name) + ".png", curves)) status = kCannotWriteStatus;
   }

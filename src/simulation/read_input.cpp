@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -38,6 +39,38 @@ std::string GivenAt(const char* keyword, const Vector& v, const Input& in) {
   const int line = in.LineOf(keyword);
   return Formatted("%s %g %g %g (%s)", keyword, v.x, v.y, v.z,
                    line > 0 ? ("line " + std::to_string(line)).c_str() : "the default");
+}
+
+// Values that can run but are likely a unit mistake: each gets a warning
+// with what to write, and the run goes on.
+constexpr double kHighestPlausibleDose = 1e18;  // ions/cm^2, beyond any implant
+
+void WarnImplausibleValues(const char* file, const List<LayerRecord>& layers, const List<ImplantRecord>& simulations,
+                           const Input& in) {
+  int number = 0;
+  for (const LayerRecord& layer : layers) {
+    ++number;
+    const Vector& cell = layer.latticeParameters;
+    const double edge = std::min({cell.x, cell.y, cell.z});
+    const double thickness = layer.XMax - layer.XMin;
+    if (!(thickness > 0.0 && thickness < edge)) continue;
+    std::cerr << Formatted("# Warning: ReadInput, %s: layer %d from XMin %g to XMax %g is %g Å thick (%g nm), thinner "
+                           "than one cell edge (%g Å). Depths in the input are in Å (angstrom, 10 Å = 1 nm): for "
+                           "%g nm write XMax %g, or XMax %g nm\n",
+                           file, number, layer.XMin, layer.XMax, thickness, thickness / 10.0, edge, layer.XMax,
+                           layer.XMax * 10.0, layer.XMax);
+  }
+  number = 0;
+  for (const ImplantRecord& entry : simulations) {
+    ++number;
+    if (!(entry.dose > kHighestPlausibleDose)) continue;
+    const int line = in.LineOf("Dose");
+    std::cerr << Formatted("# Warning: ReadInput, %s%s: Dose %g (simulation %d) is above %g ions/cm², more than "
+                           "any implant; the dose is in ions per square centimetre (1e15 = 1e15 cm^-2)\n",
+                           file, line > 0 ? (" line " + std::to_string(line)).c_str() : "", entry.dose, number,
+                           kHighestPlausibleDose);
+  }
+  std::cerr.flush();
 }
 
 }  // namespace
@@ -98,6 +131,8 @@ void Simulation::ReadInput(int argc, char** argv) {
       Fatal(kStatusNoFlat, "# Error: You must define de Y axe with FLAT token\n");
     }
   }
+
+  WarnImplausibleValues(argv[1], model.layers, simulations, in);
 
   launch_.temperature = implant.temperature;
   ThermalAmplitudes(model.species, parameters_.Therm != 0 ? launch_.temperature : -1.0, thermal_);

@@ -52,6 +52,21 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   if (launch_.projectiles[0] == 0) launch_.projectiles[0] = entry.implantedAtom;
   launch_.projectileCount = 0;
   while (launch_.projectileCount < 10 && launch_.projectiles[launch_.projectileCount] != 0) ++launch_.projectileCount;
+  launch_.speciesCount = 0;
+  for (int i = 0; i < launch_.projectileCount; ++i) {
+    int k = 0;
+    while (k < launch_.speciesCount && launch_.species[k] != launch_.projectiles[i]) ++k;
+    if (k == launch_.speciesCount) {
+      launch_.species[launch_.speciesCount] = launch_.projectiles[i];
+      launch_.atomsPerIon[launch_.speciesCount++] = 0;
+    }
+    ++launch_.atomsPerIon[k];
+  }
+  launch_.ionName.clear();
+  for (int k = 0; k < launch_.speciesCount; ++k) {
+    launch_.ionName += model.species.Goto(launch_.species[k]).SymbolText();
+    if (launch_.atomsPerIon[k] > 1) launch_.ionName += std::to_string(launch_.atomsPerIon[k]);
+  }
   ion_.currentSpecies = entry.implantedAtom;
   launch_.energy = entry.energy;
   launch_.millerDirection = entry.Miller;
@@ -77,9 +92,9 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
   engine.Temperature = launch_.temperature;
   ThermalAmplitudes(model.species, params().Therm == 1 ? launch_.temperature : -1.0, thermal_);
 
-  for (int i = 0; i < launch_.projectileCount; ++i) {
-    tallies.hist[launch_.projectiles[i]].Initialize(launch_.rareEvent, params().MaxDepth, launch_.dose);
-    tallies.maps[launch_.projectiles[i]].Clear();
+  for (int k = 0; k < launch_.speciesCount; ++k) {
+    tallies.hist[launch_.species[k]].Initialize(launch_.rareEvent, params().MaxDepth, launch_.dose * launch_.atomsPerIon[k]);
+    tallies.maps[launch_.species[k]].Clear();
   }
   // Energy-triggered splitting needs zones; the input's value serves every simulation that has them.
   launch_.pE = tallies.hist[entry.implantedAtom].zones == 0 ? 0.0 : params().pE;

@@ -147,6 +147,15 @@ class Simulation {
   struct ImplantLaunch {
     int projectiles[10] = {};  // species indices of the atoms of the ion, 0 ends
     int projectileCount = 0;
+    // Each species of the ion once, in the order of the projectiles, with
+    // its atoms per ion: BF2 is B 1 and F 2. Profiles, maps, summaries and
+    // legends go by species, and a species' dose is the ion's dose times its
+    // atoms per ion.
+    int species[10] = {};
+    int atomsPerIon[10] = {};
+    int speciesCount = 0;
+    // The ion as a formula of its species in the order given: "BF2", "B".
+    std::string ionName;
     double energy = 0;          // eV
     double tilt = 0;            // degree
     double twist = 0;           // degree

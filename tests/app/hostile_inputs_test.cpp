@@ -45,6 +45,13 @@ TEST(HostileInputs, AreRefusedBeforeAnyIonWithLineAndFix) {
       {"too many simulations", simulations, 625,
        "t.in line 1000: NextSimulation begins simulation 1001, but a run holds at most 1000 simulations"},
       {"an endless input", "/dev/zero", 625, "/dev/zero holds more than 16777216 bytes (16 MB)"},
+      // What a new user writes: each would run the wrong physics in silence.
+      {"an energy meant in keV", "Dose 1e14\nENERGY 15\n", 622,
+       "t.in line 2: ENERGY 15 is read in eV, and 15 eV is below 100 eV, lower than any implant"},
+      {"a depth with an energy unit", "ENERGY 15 keV\nXMax 5 keV\n", 621,
+       "t.in line 2: XMax reads a value in Å (angstrom, 10 Å = 1 nm)"},
+      {"boron named arsenic", "Atom As 5 11.009 1480\nAtom Si 14 28.086 645\n", 626,
+       "t.in line 1: Atom As 5 11.009: As is the symbol of Z 33, but Z 5 is B"},
   };
   for (const Hostile& c : cases) {
     SCOPED_TRACE(c.what);

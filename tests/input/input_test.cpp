@@ -197,6 +197,82 @@ TEST(InputReaderDeath, ValuesThatAreNotWhatTheirKeywordReads) {
   }
 }
 
+// A unit word standing after a value is read in the keyword's unit; the
+// words after it are read as usual.
+TEST(InputReader, UnitWordsAfterAValueAreConverted) {
+  struct Case { std::string text; double energy, tha, xmax, temperature; Vector pos; };
+  const Vector origin;
+  for (const Case& c : {
+           Case{"ENERGY 15 keV", 15000, 0, 1e9, 300, origin},
+           Case{"ENERGY 1.5 MeV Dose 1e14", 1.5e6, 0, 1e9, 300, origin},
+           Case{"ENERGY 50 eV", 50, 0, 1e9, 300, origin},  // low, but said so
+           Case{"ENERGY 15000\nTha 7 deg\nXMax 5 nm", 15000, 7, 50, 300, origin},
+           Case{"Tha 7 degrees XMax 200 A Temperature 77 K", 200, 7, 200, 77, origin},
+           Case{"XMax 0.1 um POS 1 2 3 nm", 200, 0, 1000, 300, Vector(10, 20, 30)},
+           // Free text after a value stays free text, one letter too.
+           Case{"ENERGY 2000 for a test\nXMax 300 a layer", 2000, 0, 300, 300, origin},
+       }) {
+    SCOPED_TRACE(c.text);
+    auto p = Parse(c.text);
+    EXPECT_DOUBLE_EQ(p->implant.energy, c.energy);
+    EXPECT_DOUBLE_EQ(p->implant.Tha, c.tha);
+    EXPECT_DOUBLE_EQ(p->sim->layer.XMax, c.xmax);
+    EXPECT_DOUBLE_EQ(p->implant.temperature, c.temperature);
+    EXPECT_EQ(p->sim->params().POS, c.pos);
+  }
+}
+
+// A unit that cannot be the keyword's, a unit in other capitals, and an
+// energy too low for an implant written without its unit stop the reading.
+TEST(InputReaderDeath, UnitsThatWouldBeMisread) {
+  struct Case { std::string text; int status; std::string message; };
+  for (const Case& c : {
+           Case{"ENERGY 15", 622,
+                "line 1: ENERGY 15 is read in eV, and 15 eV is below 100 eV, lower than any implant.*ENERGY 15 keV, or "
+                "15000.*ENERGY 15 eV if 15 eV is meant"},
+           Case{"Dose 1e14\nENERGY 99.5", 622, "line 2: ENERGY 99.5 is read in eV"},
+           Case{"ENERGY 15 kev", 621, "ENERGY reads a value in eV, or with one of the units eV, keV, MeV after it, but "
+                                      "the unit \"kev\" is written in other capitals than keV"},
+           Case{"ENERGY 15 mev", 621, "\"mev\" is written in other capitals than MeV"},
+           Case{"ENERGY 15000\nXMax 5 keV", 621,
+                "line 2: XMax reads a value in Å \\(angstrom, 10 Å = 1 nm\\), or with one of the units A, Å, angstrom, "
+                "nm, um, µm after it, but \"keV\" is a unit of another quantity than XMax reads"},
+           Case{"Tha 7 nm", 621, "\"nm\" is a unit of another quantity than Tha reads"},
+           Case{"ENERGY 15 MeV", 622, "ENERGY 15000000 is outside what it accepts: at most 8000000 eV"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(c.status & 0xFF), "# Error: Input::ReadParameters, .*" + c.message);
+  }
+}
+
+// The symbol names the species; Z and the mass are the physics. A symbol that
+// is not the element of its Z would run one element under another's name.
+TEST(InputReaderDeath, AtomSymbolsThatAreNotTheElementOfTheirZ) {
+  struct Case { std::string text; std::string message; };
+  for (const Case& c : {
+           Case{"Atom Si 14 28.086 645\nAtom As 5 11.009 1480",
+                "t.in line 2: Atom As 5 11.009: As is the symbol of Z 33, but Z 5 is B: the run would simulate B under "
+                "the name As. Write Atom B 5 ... for B, or give As its own Z 33 and mass"},
+           Case{"Atom Bo 5 11.009 1480", "Atom Bo 5 11.009: \"Bo\" is no element symbol; Z 5 is B: write Atom B 5"},
+           Case{"Atom SI 14 28.086 645", "\"SI\" is no element symbol; write it as the periodic table does \\(Si, "
+                                         "capitals count\\); Z 14 is Si"},
+           Case{"Atom Uu 92 238 100", "Z 92 is U"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(626 & 0xFF), "# Error: Input::ReadParameters, .*" + c.message);
+  }
+}
+
+TEST(InputReader, EveryElementOfTheTableIsAccepted) {
+  // Each symbol with its own Z reads; first and last rows of the table and the usual dopants.
+  for (const char* line : {"Atom H 1 1.008 100", "Atom He 2 4 100", "Atom B 5 11.009 1480", "Atom P 15 30.97 300",
+                           "Atom As 33 74.92 285", "Atom In 49 114.8 108", "Atom Sb 51 121.76 211",
+                           "Atom U 92 238 207", "Atom No 102 259 100"}) {
+    SCOPED_TRACE(line);
+    EXPECT_EQ(Parse(line)->sim->model.species.NumberOfElements(), 1);
+  }
+}
+
 // A word that resembles a keyword and is followed by what the keyword would
 // read is a typo: the run would go on with the keyword's old value.
 TEST(InputReaderDeath, MistypedKeywordsFollowedByAValue) {

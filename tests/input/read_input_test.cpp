@@ -193,6 +193,29 @@ void ReadInputWithoutName() {
   sim.ReadInput(1, argv);
 }
 
+// Values that run but are likely a unit mistake are named on the standard
+// error; the run goes on.
+TEST(ReadInput, ImplausibleValuesAreWarned) {
+  struct Case { std::string text; std::string warning; };
+  for (const Case& c : {
+           Case{"XMax 5\nNextLayer\nXMin 5\n",
+                "# Warning: ReadInput, t.in: layer 1 from XMin 0 to XMax 5 is 5 Å thick (0.5 nm), thinner than one cell "
+                "edge (5.431 Å). Depths in the input are in Å (angstrom, 10 Å = 1 nm): for 5 nm write XMax 50, or "
+                "XMax 5 nm\n"},
+           Case{"Dose 1e14\nDose 5e18\n", "# Warning: ReadInput, t.in line 2: Dose 5e+18 (simulation 1) is above 1e+18"},
+           // Plausible values: no word.
+           Case{"XMax 50 nm\nNextLayer\nXMin 500\nDose 1e16\n", ""},
+       }) {
+    SCOPED_TRACE(c.text);
+    TempDir dir;
+    testing::internal::CaptureStderr();
+    ReadInputIn(dir, c.text);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (c.warning.empty()) EXPECT_EQ(err.find("# Warning"), std::string::npos) << err;
+    else EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+  }
+}
+
 TEST(ReadInputDeath, NoInputFileName) {
   EXPECT_EXIT(ReadInputWithoutName(), ExitedWithCode(300 & 0xFF),
               "^# Error, I do not known the name of input file.\n$");

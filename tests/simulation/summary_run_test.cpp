@@ -59,11 +59,52 @@ TEST_F(SimulationEnd, SummaryCsvAndPictureOfTheFinalProfiles) {
   EXPECT_EQ(err.find("gnuplot>"), std::string::npos) << "gnuplot refused a command:\n" << err;
 }
 
+// A molecular ion: each of its atoms counts in its species' dose, each
+// species is summed up once, and the summary names the molecule.
+TEST_F(SimulationEnd, MolecularIonCountsEveryAtomOnce) {
+  Start("Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nAtom F 9 18.998 300\n"
+        "LatticeParameter 5.431 5.431 5.431\nXTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"
+        "Projectiles 1 3 3 0\nENERGY 5000\nTha 7\nNumberOfImplants 40\nDose 1e14\nHSTFile[ P ]\n");
+  // Atoms at rest per species, from the records themselves.
+  double atRest[4] = {};
+  Run(40, [&](const List<Atom>& batch) {
+    for (const Atom& a : batch)
+      if (a.State == IMPLANTED_ION) atRest[a.Element] += a.Weight;
+  });
+  testing::internal::CaptureStdout();
+  sim->EndSimulation(1);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Summary of simulation 1: BF2 5 keV"), std::string::npos) << out;
+
+  const std::string json = ReadFile(sim->outputFolder().FilePath("summary.json"));
+  EXPECT_NE(json.find("\"ion\": \"BF2\""), std::string::npos) << json;
+  const auto retained = [&](const std::string& symbol) {
+    const size_t at = json.find("\"symbol\": \"" + symbol + "\"");
+    EXPECT_NE(at, std::string::npos) << symbol;
+    EXPECT_EQ(json.find("\"symbol\": \"" + symbol + "\"", at + 1), std::string::npos) << symbol << " listed twice";
+    const std::string key = "\"retained_dose_cm2\": ";
+    return std::stod(json.substr(json.find(key, at) + key.size()));
+  };
+  // 1e14 B and 2e14 F, less what left the target: F holds as many times the
+  // B dose as F atoms came to rest per B atom. Counted once per F, the F dose
+  // would come out half of this.
+  ASSERT_GT(atRest[1], 0.0);
+  ASSERT_GT(atRest[3], 0.0);
+  const double b = retained("B"), f = retained("F");
+  EXPECT_LE(b, 1e14);
+  EXPECT_LE(f, 2e14);
+  EXPECT_GT(f, 1.5e14);
+  EXPECT_NEAR(f / b, atRest[3] / atRest[1], 1e-6 * atRest[3] / atRest[1]);
+  EXPECT_TRUE(std::filesystem::exists(sim->outputFolder().FilePath("profile_01_03.csv")));
+}
+
 // An input may hold any bytes: a symbol cut inside a UTF-8 letter, Latin-1
 // notes, a name that is no UTF-8 at all. summary.json stays JSON that a strict
 // reader parses, each stray byte a U+FFFD.
 TEST_F(SimulationEnd, SummaryJsonOfAnInputThatIsNotUtf8) {
-  Start("# r\xe9sum\xe9 of a boron implant \xff\xfe\nAtom B\xc3 5 11.009 1480\nAtom Si 14 28.086 645\n"
+  // An Atom symbol must be the element of its Z, so the bytes that are not
+  // UTF-8 come from the input's name and its texts.
+  Start("# r\xe9sum\xe9 of a boron implant \xff\xfe\nAtom B 5 11.009 1480\nAtom Si 14 28.086 645\n"
         "LatticeParameter 5.431 5.431 5.431\nXTal 2 6 0.00 0.00 0.00 15.0\nXTal 2 6 0.25 0.25 0.25 15.0\n"
         "ENERGY 2000\nNumberOfImplants 5\nHSTFile[ P\xe9 ]\n");
   sim->runSummary.input = "imp\xe9\xed\xa0\x80.in";  // as the command line named it
@@ -75,7 +116,7 @@ TEST_F(SimulationEnd, SummaryJsonOfAnInputThatIsNotUtf8) {
 raw = open(sys.argv[1], "rb").read()
 s = json.loads(raw.decode("utf-8"))
 assert s["input"] == "imp\ufffd\ufffd\ufffd\ufffd.in", s["input"]
-assert s["simulations"][0]["ion"] == "B\ufffd", s["simulations"][0]["ion"]
+assert s["simulations"][0]["ion"] == "B", s["simulations"][0]["ion"]
 print("ok")
 )");
   const CommandResult r =
