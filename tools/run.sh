@@ -2,7 +2,8 @@
 # Runs a simulation on this machine: installs what is missing, builds, and
 # runs INPUT in the folder RUNDIR (default: run/ in the repository), giving it
 # a "load" for this host when the folder has none. The master starts a PVM
-# daemon itself when none runs.
+# daemon itself when none runs; this script halts that daemon after the run,
+# and leaves one that was running before it alone.
 #   tools/run.sh examples/B_Si_7tilt.in [RUNDIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,4 +24,13 @@ export TABLES3DDIR=${TABLES3DDIR:-$root/Tables/}
 export EDTDIR=${EDTDIR:-$root/Tables/}
 name=$(basename "$input")
 if [ -x "$root/build/morvex-tables" ]; then "$root/build/morvex-tables" "$name"; fi
-"$root/build/morvex" "$name"
+# The daemon's address file says whether one runs for this user.
+daemon_file=${PVM_TMP:-/tmp}/pvmd.$(id -u)
+daemon_before=0
+[ -e "$daemon_file" ] && daemon_before=1
+status=0
+"$root/build/morvex" "$name" || status=$?
+if [ "$daemon_before" = 0 ] && [ -e "$daemon_file" ]; then
+  echo halt | pvm >/dev/null 2>&1 || true
+fi
+exit "$status"
