@@ -211,6 +211,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   sim.Setup({.openPlots = true, .inputName = argc > 1 ? argv[1] : ""});
   // The workers read the tables: what they cannot find is named here, once,
   // and what is missing is made here, before any worker starts.
+  if (transport.FixedWorkers().empty()) RequireLoadFile();
   CheckTablesBeforeWork(sim.model, {.who = "morvex"});
   PrepareTables(sim);
   // From the first simulation on, a signal ends the current one with its files.

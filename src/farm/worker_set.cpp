@@ -27,11 +27,18 @@ void WorkerSet::Start() {
   std::cout.flush();
 }
 
+void RequireLoadFile() {
+  if (std::ifstream("load")) return;
+  Fatal(kCannotReadStatus,
+        "# ERROR, I can not open the file \"load\"\n"
+        "# The master starts its workers on the hosts that \"load\", in the folder it runs in, names: one pair of a\n"
+        "# host name and a number of workers per line (\"node1 4\"). Write it (\"echo $(hostname) 2 > load\"), or run\n"
+        "# through tools/run.sh, which writes one for this host.\n");
+}
+
 void WorkerSet::StartFromLoad() {
+  RequireLoadFile();
   std::ifstream load("load");
-  if (!load) {
-    Fatal(kCannotReadStatus, "# ERROR, I can not open the file \"load\"\n");
-  }
   std::cout.flush();
   const std::vector<LoadPair> pairs = ReadLoadPairs(load, std::cerr);
   std::cerr.flush();

@@ -20,6 +20,11 @@ struct StartPolicy {
   bool acceptFewer = false;  // go on when fewer than half of the workers asked for start
 };
 
+// Ends the run (300) when the file "load" cannot be read, saying what it holds
+// and how to make it: a master that starts its workers from it checks before
+// the tables are made, not after.
+void RequireLoadFile();
+
 class WorkerSet {
  public:
   // `random` draws the seeds; `simulation` is the 0-based index the workers run.

@@ -38,6 +38,10 @@ TEST_F(Farm, LoadFileErrors) {
   const CommandResult none = Run();
   EXPECT_EQ(none.status, 300 & 0xFF);
   EXPECT_NE(none.err.find("# ERROR, I can not open the file \"load\"\n"), std::string::npos) << none.err;
+  EXPECT_NE(none.err.find("tools/run.sh"), std::string::npos) << none.err;
+  // Found before any table is made or read for the workers.
+  EXPECT_EQ(none.err.find("# Generating"), std::string::npos) << none.err;
+  EXPECT_EQ(none.err.find("made now"), std::string::npos) << none.err;
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
 
   dir_.Write("load", "");
