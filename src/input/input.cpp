@@ -189,18 +189,6 @@ std::string Head(const Reading& r, int line) {
   return m.str();
 }
 
-// The number a unit glued to a value stands for, in the keyword's unit, when
-// it is a common one ("10keV" for eV: 10000); empty otherwise.
-std::string Converted(double v, const std::string& glued, const ValueRange& range) {
-  struct Scale { const char* unit; const char* glued; double factor; };
-  static const Scale kScales[] = {{"eV", "eV", 1.0},   {"eV", "keV", 1e3},  {"eV", "MeV", 1e6},
-                                  {"Å", "A", 1.0},     {"Å", "nm", 10.0},   {"Å", "um", 1e4},
-                                  {"K", "K", 1.0},     {"degree", "deg", 1.0}};
-  for (const Scale& s : kScales)
-    if (std::strcmp(range.unit, s.unit) == 0 && glued == s.glued) return Number(v * s.factor);
-  return {};
-}
-
 // A unit word that may follow a value, standing apart ("15 keV"), and the
 // factor to the keyword's unit.
 struct UnitWord {
@@ -215,6 +203,14 @@ constexpr UnitWord kUnitWords[] = {
     {"degree", "°", 1.0},      {"K", "K", 1.0},           {"%", "%", 1.0},           {"ions/cm²", "cm-2", 1.0},
     {"ions/cm²", "/cm2", 1.0}, {"ions/cm²", "ions/cm2", 1.0}, {"ions/cm²", "ions/cm²", 1.0}, {"ions/cm²", "cm^-2", 1.0},
 };
+
+// The number a unit glued to a value stands for, in the keyword's unit, when
+// it is one of the keyword's unit words ("10keV" for eV: 10000); empty otherwise.
+std::string Converted(double v, const std::string& glued, const ValueRange& range) {
+  for (const UnitWord& u : kUnitWords)
+    if (std::strcmp(range.unit, u.unit) == 0 && glued == u.word) return Number(v * u.factor);
+  return {};
+}
 
 bool SameIgnoringCase(const std::string& a, const char* b) {
   std::size_t i = 0;
