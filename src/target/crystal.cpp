@@ -24,11 +24,6 @@ constexpr double kDegree = 0.017453292519943295;  // radians
 constexpr double kHalfDiagonal = 0.8660254037844386;
 // Working values of the partner search before anything is found, angstrom.
 constexpr double kFar = 4096.0;
-// Displaced atoms this close to the moving atom (angstrom) enter the near list.
-constexpr double kNearRadius = 3.0;
-// Its square: for doubles, sqrt(r2) <= 3 exactly when r2 <= 9 (the square
-// root is correctly rounded, and the next double above 9 has a root above 3).
-constexpr double kNearRadius2 = kNearRadius * kNearRadius;
 constexpr double kSqrt3 = 1.7320508075688772;
 // Margin (angstrom) for the rounding of lengths compared against a bound.
 constexpr double kSureMargin = 1e-9;
@@ -433,7 +428,7 @@ void Crystal::UpdateSiteBounds(const double* amplitudes) {
     }
     const double D = DisplacementBound(site, amplitudes);
     t.bound[i] = D;
-    t.near2[i] = (kNearRadius + D) * (kNearRadius + D);
+    t.near2[i] = (kNearAtomRadius + D) * (kNearAtomRadius + D);
     t.reach2[i] = (radius + D) * (radius + D);
   }
   t.radius2 = InteractionRadius2[1];
@@ -456,7 +451,7 @@ struct SiteTest {
 };
 
 // Sets bit i of `matters` for each site i of `count` (padded to whole fours)
-// that, displaced by at most its bound, could come within kNearRadius of the
+// that, displaced by at most its bound, could come within kNearAtomRadius of the
 // atom or into the interaction cylinder ahead of it.
 void MarkSites(const SiteTest& s, size_t count, uint64_t* matters) {
   const double *x = s.x, *y = s.y, *z = s.z, *bound = s.bound, *near2 = s.near2, *reach2 = s.reach2;
@@ -557,7 +552,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
   AxisDraws draws(search.rng);
 
   // Thermal displacements are drawn only for the sites that, displaced by
-  // at most their bound, could come within kNearRadius of the atom or enter
+  // at most their bound, could come within kNearAtomRadius of the atom or enter
   // the interaction cylinder ahead of it; no other site can be a partner or
   // a near atom, and each site's displacement is independent of the others.
   // The test runs over the coordinates in arrays, without branches, and
@@ -596,7 +591,7 @@ int Crystal::FindPartners(List<Atom>& partners, Atom& atom, double& b2, const Pa
       const Vector& P = displaced.position;
       const Vector v = P - R;
       const double r2 = v.Norm2();
-      if (r2 <= kNearRadius2) nearAtoms.Add(P + origin);
+      if (r2 <= kNearAtomRadius2) nearAtoms.Add(P + origin);
 
       const double p = Dot(v, d);
       if (!(oldGhi < p && p <= window)) continue;

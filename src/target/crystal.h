@@ -33,6 +33,13 @@ enum LatticeType {
 // Most basis sites of one crystal.
 constexpr int kMaxSites = 30;
 
+// Lattice atoms this close to the moving atom (angstrom) are its near atoms,
+// whose field the loss along a collision path feels.
+constexpr double kNearAtomRadius = 3.0;
+// Its square: for doubles, sqrt(r2) <= 3 exactly when r2 <= 9 (the square
+// root is correctly rounded, and the next double above 9 has a root above 3).
+constexpr double kNearAtomRadius2 = kNearAtomRadius * kNearAtomRadius;
+
 // What the partner search reads and draws from besides the moving atom: the
 // generator, the thermal amplitudes, the frame and the depths of the target's
 // surfaces (angstrom).

@@ -7,8 +7,6 @@ namespace morvex {
 
 namespace {
 
-// Atoms this close to the moving atom (angstrom) enter the near list, as in a crystal.
-constexpr double kNearRadius2 = 3.0 * 3.0;
 constexpr double kTwoPi = 6.283185307179586;
 // Beyond the surfaces by this much (angstrom) a flight ends the atom's way through the target.
 constexpr double kPastExit = 1e-6;
@@ -234,7 +232,7 @@ int RandomMedium::FindPartners(List<Atom>& partners, Atom& atom, double& b2, con
     partner.Abs = NullVector;
     partner.Org = partner.Position;
     partners.Add(partner);
-    if (a.v.Norm2() <= kNearRadius2) nearAtoms.Add(partner.Position + origin);
+    if (a.v.Norm2() <= kNearAtomRadius2) nearAtoms.Add(partner.Position + origin);
     if (a.bb < b2) b2 = a.bb;
   }
   if (window >= 0.0) {
