@@ -27,7 +27,7 @@ double Target::CollisionLoss(const EDT* density, double E1, const Vector& displa
     Q += Physics->LocalLoss(path, PartnerPath{Z2, partner.Org, partner.Abs, partner.Dir}, newDir);
   }
   Q += Physics->PathLoss(density, path, firstZ2);
-  return Q;
+  return Physics->Straggle(Q, path);
 }
 
 double Target::ShareEnergy(double ratio, double sumT, double Q) {

@@ -11,7 +11,9 @@
 namespace morvex {
 
 class EDT;
+class ElectronicStraggling;
 class Inel;
+struct RanmarState;
 class Scattering;
 struct LayerStopping;
 
@@ -36,12 +38,23 @@ class EnginePhysics {
   // Non-local loss (eV) along a straight path through the density table; Z2 is
   // the atomic number of the first partner, 0 for a free flight.
   virtual double PathLoss(const EDT* table, const MovingPath& path, double Z2) = 0;
+  // The electronic loss of a step drawn about its mean (eV), the local and
+  // path losses of `path`, whose path loss was the last one asked for.
+  virtual double Straggle(double meanLoss, const MovingPath& /*path*/) { return meanLoss; }
 };
 
 // The medium of the current step as the path loss reads it: the one-electron
 // radii of a random medium's points, or none for the layer's crystal (its density table).
 struct StepMedium {
   const double* pathRadii = nullptr;  // bohr, one per point of a path
+  double meanDensity = 0.0;           // electrons per A^3 of the medium's points
+};
+
+// Where the fluctuation of the electronic loss comes from: the variance per
+// electron crossed and the generator of the draws; none without straggling.
+struct StragglingSource {
+  ElectronicStraggling* variance = nullptr;
+  RanmarState* rng = nullptr;
 };
 inline constexpr StepMedium kCrystalStep{};
 
@@ -57,12 +70,16 @@ class TablePhysics final : public EnginePhysics {
   TwoBody Lookup(Scattering& scattering, int i, int j, double E, double p) override;
   double LocalLoss(const MovingPath& path, const PartnerPath& partner, const Vector& dout) override;
   double PathLoss(const EDT* table, const MovingPath& path, double Z2) override;
+  double Straggle(double meanLoss, const MovingPath& path) override;
+  void SetStraggling(const StragglingSource& source) { straggling_ = source; }
 
  private:
   Inel& friction_;
   const LayerStopping& stopping_;
   const List<Vector>& nearAtoms_;
   const StepMedium& medium_;
+  StragglingSource straggling_;
+  double electronsCrossed_ = 0.0;  // per A^2, by the last path
 };
 
 }  // namespace morvex

@@ -49,7 +49,7 @@ double Target::FlightLoss(const EDT* density, const Atom& atom, const Vector& st
   const Species& s = SpeciesAt(atom.Element);
   // A flight has no partner and no prescribed change of energy.
   const MovingPath path{static_cast<double>(s.Z), s.W, start, u, atom.Energy, atom.Energy, L};
-  return Physics->PathLoss(density, path, 0.0);
+  return Physics->Straggle(Physics->PathLoss(density, path, 0.0), path);
 }
 
 }  // namespace morvex

@@ -45,6 +45,7 @@ class Input {
   void RegisterSwitch(const char* name, int& target, const SwitchReport& report = {}) {
     Add(name, TYPE_SWITCH, &target, {});
     keywords_.Last().reportOnlyWhenOn = report.reportOnlyWhenOn;
+    keywords_.Last().reportOnlyWhenOff = report.reportOnlyWhenOff;
   }
   // Words up to "]" into the buffer (terminating zero included).
   template <std::size_t N>

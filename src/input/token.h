@@ -86,12 +86,14 @@ struct Token {
   std::size_t size = 0;    // capacity of a TYPE_TEXT buffer, terminating zero included
   ValueRange range;
   bool reportOnlyWhenOn = false;  // a TYPE_SWITCH left out of the report while Off
+  bool reportOnlyWhenOff = false;  // and one left out while On
   int line = 0;                   // where the file last gave it; 0: never
 };
 
 // How a switch is reported.
 struct SwitchReport {
   bool reportOnlyWhenOn = false;
+  bool reportOnlyWhenOff = false;
 };
 
 }  // namespace morvex

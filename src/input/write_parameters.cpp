@@ -111,6 +111,7 @@ int Input::WriteParameters() {
     // The shared sites are listed with the single-species ones.
     if (t.type == TYPE_SITE_FULL) continue;
     if (t.reportOnlyWhenOn && *std::get<int*>(t.target) == 0) continue;
+    if (t.reportOnlyWhenOff && *std::get<int*>(t.target) != 0) continue;
     out << std::setw(kNameWidth) << t.name << " = ";
     out.width(kValueWidth);
     WriteValue(out, t);

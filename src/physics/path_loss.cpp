@@ -30,7 +30,7 @@ ScreeningPowerTable::ScreeningPowerTable() {
 }
 
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
-                const List<Vector>& nearAtoms) {
+                const List<Vector>& nearAtoms, double* electronsCrossed) {
   // The table's lookup of a whole path, which fetches the points' memory ahead.
   struct TableDensity {
     const EDT& table;
@@ -38,7 +38,7 @@ double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPat
       table.DensitiesAlong(p0.x, p0.y, p0.z, step.x, step.y, step.z, count, out);
     }
   };
-  return PathLossWith(TableDensity{table}, stopping, path, Z2, nearAtoms);
+  return PathLossWith(TableDensity{table}, stopping, path, Z2, nearAtoms, electronsCrossed);
 }
 
 std::array<double, kPathLossPoints> MediumRadii(const double* mediumDensities) {

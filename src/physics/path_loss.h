@@ -140,13 +140,17 @@ constexpr double kTwoPassLimit = 0.2;
 // part of Ek on most paths: the stopping is taken once without it, then with
 // the loss that pass predicts (once more where the loss is larger), so no
 // point waits on the one before.
+//
+// electronsCrossed, when given, gets the electrons per A^2 that the path
+// crosses (s times the densities of its points): what its loss straggles with.
 template <class DensityAt>
 double PathLossWith(const DensityAt& density, const LayerStopping& stopping, const MovingPath& path, double Z2,
-                    const List<Vector>& nearAtoms) {
+                    const List<Vector>& nearAtoms, double* electronsCrossed = nullptr) {
   const double Z1 = path.Z1, M1 = path.M1, E0 = path.E0, E1 = path.E1, L = path.L;
   const LayerStopping at = stopping;  // a copy the loops keep in registers
   const Vector& P0 = path.P0;
   const Vector& d = path.d;
+  if (electronsCrossed != nullptr) *electronsCrossed = 0.0;
   if (!(L > 0.0)) return 0.0;
   const double a = 0.4683766 / (gScreeningPower(Z1) + gScreeningPower(Z2));  // angstrom
   const double K = Z1 * Z2 * 1.60217733e-19 * 9e19;                          // eV angstrom
@@ -223,10 +227,17 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   // density takes none.
   double S[kPathLossPoints], v[kPathLossPoints], slope[kPathLossPoints];
   bool tabulated[kPathLossPoints], moving[kPathLossPoints];
+  double electrons = 0.0;  // per A^3, summed over the points
   for (int n = 0; n < kPathLossPoints; ++n) {
-    if constexpr (!givesRadii) rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
+    if constexpr (!givesRadii) {
+      electrons += rs[n] > 0.0 ? rs[n] : 0.0;
+      rs[n] = rs[n] > 0.0 ? gOneElectronRadius(rs[n]) : 0.0;
+    }
     moving[n] = (before[n] >= 0.0) & (rs[n] > 0.0);
     v[n] = moving[n] ? std::sqrt(before[n]) * f : 0.0;
+  }
+  if constexpr (!givesRadii) {
+    if (electronsCrossed != nullptr) *electronsCrossed = s * electrons;
   }
   at.InterpolateAlong(table, Z1, {kPathLossPoints, v, rs, S, slope, tabulated});
   double lowest = before[0], sum = 0.0;
@@ -277,9 +288,10 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
 }
 
 // The loss along a path through the crystal whose electron density is `table`;
-// nearAtoms are the lattice atoms that the last partner search found near the atom.
+// nearAtoms are the lattice atoms that the last partner search found near the
+// atom; electronsCrossed, when given, gets the electrons per A^2 the path crosses.
 double PathLoss(const EDT& table, const LayerStopping& stopping, const MovingPath& path, double Z2,
-                const List<Vector>& nearAtoms);
+                const List<Vector>& nearAtoms, double* electronsCrossed = nullptr);
 
 // The one-electron radii (bohr) of a random medium's points from its
 // stratified densities (kPathLossPoints values, electrons per A^3); 0 where

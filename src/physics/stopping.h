@@ -163,11 +163,13 @@ class STP {
 };
 
 // The stopping of the layer the moving atom is in: the tables, the layer's
-// index (from 0) and its RS0 (bohr). Set together as the atom enters a layer.
+// index (from 0), its RS0 (bohr) and its mean atomic number. Set together as
+// the atom enters a layer.
 struct LayerStopping {
   STP* tables = nullptr;
   int layer = 0;
   double rs0 = 1.8;
+  double meanZ2 = 14.0;  // mean atomic number of the layer's atoms (the straggling's low-velocity factor)
 
   double Stopping(double v, double Z1, double rs) const { return tables->Stopping(v, Z1, rs, layer, rs0); }
   // The table of projectile Z1 in this layer, fetched once for many lookups.

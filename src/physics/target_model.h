@@ -4,6 +4,7 @@
 // read afterwards; the stopping and friction tables fill on first use.
 #pragma once
 
+#include "physics/electronic_straggling.h"
 #include "physics/inel.h"
 #include "physics/screening.h"
 #include "physics/stopping.h"
@@ -16,6 +17,7 @@ namespace morvex {
 struct TargetModel : TargetLayers {
   SpecificPotentials potentials;
   STP stopping;
+  ElectronicStraggling straggling;
   Inel friction;
 };
 

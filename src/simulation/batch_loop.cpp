@@ -234,6 +234,8 @@ void Simulation::EnterLayer(int index) {
   hasMediumRadii_ = medium_ != nullptr && medium_->PathDensities() != nullptr;
   ion_.mediumMemory.valid = false;  // its atoms belong to the layer left
   if (hasMediumRadii_) mediumRadii_ = MediumRadii(medium_->PathDensities());
+  mediumDensity_ = hasMediumRadii_ ? medium_->MeanPathDensity() : 0.0;
+  stopping_.meanZ2 = medium_ != nullptr ? medium_->MeanAtomicNumber(model.species) : stopping_.meanZ2;
 }
 
 void Simulation::AmorphousTurn() {
@@ -255,6 +257,7 @@ void Simulation::SearchPartners() {
     ion_.collisionFound = medium_->FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms,
                                                 ion_.mediumMemory, engine.PreviousPartners);
     ion_.medium.pathRadii = hasMediumRadii_ ? mediumRadii_.data() : nullptr;
+    ion_.medium.meanDensity = mediumDensity_;
   } else {
     ion_.collisionFound = crystal_.FindPartners(engine.Candidates, ion_.atom, ion_.partnerB2, search, ion_.nearAtoms);
     ion_.medium.pathRadii = nullptr;

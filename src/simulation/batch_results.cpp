@@ -187,6 +187,7 @@ void Simulation::EndSimulation(int n) {
   }
   // The next simulation reads or makes its own stopping tables.
   model.stopping.FreeTables();
+  model.straggling.FreeTables();
   if (pause_ != 0) {
     if (!(std::cin >> pause_)) pause_ = 0;  // no more input: no more pauses
   }

@@ -61,6 +61,7 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterReal("WinB", s.parameters_.WinB, {.low = 0.0, .high = 1e8, .aboveLow = true, .unit = "Å"});
   in.RegisterSwitch("Therm", s.parameters_.Therm);
   in.RegisterSwitch("TurnedAmorphous", s.parameters_.TurnedAmorphous, {.reportOnlyWhenOn = true});
+  in.RegisterSwitch("ElectronicStraggling", s.parameters_.ElectronicStraggling, {.reportOnlyWhenOff = true});
   in.RegisterLong("MaxIterationsPerImplant", s.parameters_.MaxIterationsPerImplant, {.low = 1.0, .unit = "steps"});
   // Any depth: 0 or less abandons every atom where it starts, which tests of the launch use.
   in.RegisterReal("MaxDepth", s.parameters_.MaxDepth, {.unit = "Å"});

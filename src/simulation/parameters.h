@@ -52,6 +52,9 @@ struct Parameters {
   // Amorphous layers and amorphized crystal as the layer's crystal turned at
   // random at close encounters (stored inputs), not as a random medium.
   int TurnedAmorphous = 0;
+  // The electronic loss of each path fluctuates about its mean (Off: every
+  // path loses exactly its mean, as stored inputs did).
+  int ElectronicStraggling = 1;
   char GPPlot[256] = {};
   char GPInit[256] = {};
   char GPPlotDamage[256] = {};

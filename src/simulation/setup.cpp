@@ -28,6 +28,8 @@ void Simulation::Setup(const SetupRole& role) {
   CheckStoppingSpecies(model.species);
   CheckFrictionSpecies(model.species);
   Seed(random, parameters_.Seed1, parameters_.Seed2);
+  physics.SetStraggling(parameters_.ElectronicStraggling != 0 ? StragglingSource{&model.straggling, &random}
+                                                             : StragglingSource{});
   Vector flat = parameters_.FLAT;
   if (flat == NullVector) flat = parameters_.ABC == Vector(1.0, 1.0, 0.0) ? Vector(0.0, 0.0, 1.0) : Vector(0.0, 1.0, 0.0);
   BuildCrystalFrame(model.frame, parameters_.ABC, flat, parameters_.Cut_Tha, parameters_.Cut_Phi, parameters_.Verbose);

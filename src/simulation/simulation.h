@@ -252,6 +252,7 @@ class Simulation {
   const RandomMedium* medium_ = nullptr;
   std::array<double, kPathLossPoints> mediumRadii_{};
   bool hasMediumRadii_ = false;
+  double mediumDensity_ = 0.0;  // electrons per A^3, the mean of those points
   LayerStopping stopping_;
   ThermalTable thermal_;  // thermal amplitudes at the simulation's temperature (the partner search)
 

@@ -87,6 +87,24 @@ std::array<double, kMediumDensityPoints> RandomMedium::Stratified(std::vector<do
   return out;
 }
 
+double RandomMedium::MeanPathDensity() const {
+  if (!hasDensities_) return 0.0;
+  double sum = 0.0;
+  for (double rho : pathDensities_) sum += rho;
+  return sum / kMediumDensityPoints;
+}
+
+double RandomMedium::MeanAtomicNumber(const List<Species>& species) const {
+  double mean = 0.0, before = 0.0;
+  for (const Kind& k : kinds_) {
+    const LatticeAtom& a = k.site;
+    const double z = a.Fraction * species.Goto(a.Element1).Z + (1.0 - a.Fraction) * species.Goto(a.Element2).Z;
+    mean += (k.cumulative - before) * z;
+    before = k.cumulative;
+  }
+  return mean;
+}
+
 LatticeAtom RandomMedium::DrawAtom(RanmarState& rng) const {
   const double u = Uniform(rng);
   const Kind* kind = &kinds_.back();

@@ -72,6 +72,10 @@ class RandomMedium {
   // The electron density of the points of a path (electrons per A^3), or
   // nullptr without a density table.
   const double* PathDensities() const { return hasDensities_ ? pathDensities_.data() : nullptr; }
+  // The mean of those densities (electrons per A^3), 0 without a table.
+  double MeanPathDensity() const;
+  // The mean atomic number of the medium's atoms, by their share of the solid.
+  double MeanAtomicNumber(const List<Species>& species) const;
 
   // The stratified densities of a table of values sampled uniformly over
   // the solid: the midpoints of kMediumDensityPoints equal strata of the

@@ -10,6 +10,7 @@
 
 #include "engine/engine_physics.h"
 #include "engine/step_invariants.h"
+#include "physics/electronic_straggling.h"
 #include "physics/inel.h"
 #include "physics/path_loss.h"
 #include "physics/stopping.h"
@@ -91,6 +92,18 @@ TEST_F(RealPhysicsTest, CollisionStepsConserveEnergyAndKeepTheStates) {
   for (int i = 1; i <= 3; ++i)
     for (int j = 1; j <= 3; ++j)
       EXPECT_EQ(scattering.nuclear.tables[i - 1][j - 1] != nullptr, j == kSilicon) << i << " on " << j;
+}
+
+TEST_F(RealPhysicsTest, StraggledCollisionStepsStillConserveEnergy) {
+  // The electrons' share is drawn once per step and charged as drawn.
+  ElectronicStraggling straggling;
+  RanmarState rng;
+  Seed(rng, 11, 22);
+  tablePhysics.SetStraggling({&straggling, &rng});
+  MakeTables(true);
+  const CollisionCounts c = RunCollisionSteps(kCollisionSteps / 10, 4243, &density);
+  EXPECT_EQ(c.violations, 0);
+  EXPECT_GT(c.charged, c.collisions * 9 / 10);
 }
 
 TEST_F(RealPhysicsTest, FlightStepsLoseWhatFlightLossReturnsAndKeepTheStates) {
