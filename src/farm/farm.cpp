@@ -26,6 +26,7 @@
 #include "farm/usage.h"
 #include "farm/worker_set.h"
 #include "output/hist.h"
+#include "output/made_folder.h"
 #include "output/record_spool.h"
 #include "output/run_lock.h"
 #include "simulation/simulation.h"
@@ -192,6 +193,10 @@ bool InputReadable(const char* path) {
   return readable;
 }
 
+// The output folder of the master's run until its first ion: a fatal end
+// before then removes it when the run made it.
+MadeFolder gRunFolder;
+
 int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
   gSettingUp = 1;
   PrintBanner();
@@ -199,6 +204,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
   // (A missing input is the input reader's to report.)
   RunLock lock;
   if (argc >= 2 && InputReadable(argv[1])) {
+    gRunFolder.Note(OutputFolderOf(argv[1]));
     TakeRunLockOrEnd(lock, OutputFolderOf(argv[1]), argv[1]);
   }
   sim.SetDefaults();
@@ -223,6 +229,7 @@ int RunMaster(Simulation& sim, int argc, char** argv, Transport& transport, std:
     WorkerSet workers(transport, sim.random, k, {.acceptFewer = sim.params().AcceptFewerWorkers != 0});
     workers.Start();
     workers.SendSeeds();
+    gRunFolder.Keep();  // the ions begin: the folder is the run's result
     BatchLoop(sim, transport, workers);
     sim.EndSimulation(k + 1);
     workers.StopAll();
@@ -328,7 +335,10 @@ int RunWorker(Simulation& sim, Transport& transport, int argc, char** argv) {
 
 int RunFarm(Simulation& sim, int argc, char** argv, Transport& transport, std::time_t start) {
   // A fatal error in any subsystem ends the farm, not only this process.
-  SetFatalHook([&transport](int) { transport.StopPeersOnFailure(); });
+  SetFatalHook([&transport](int) {
+    transport.StopPeersOnFailure();
+    gRunFolder.RemoveIfMade();
+  });
   const int status =
       transport.IsWorker() ? RunWorker(sim, transport, argc, argv) : RunMaster(sim, argc, argv, transport, start);
   SetFatalHook(nullptr);

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <limits>
 #include <locale>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -59,14 +60,23 @@ I TruncateChecked(double v, const Token& t) {
   Stop(kStatusListTooLong, m.str());
 }
 
-void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
+std::ostringstream SpeciesHead(const Token& t, const std::string& symbol, int z, double mass) {
   std::ostringstream m;
   m << "# Error: Input::ReadParameters, " << t.name << " " << symbol << " " << z << " " << mass << ": ";
-  if (symbol.empty() || symbol[0] < 'A' || symbol[0] > 'Z') {
-    m << "the element symbol \"" << symbol
-      << "\" must begin with a capital letter A to Z; write it as in the periodic table (Si, Ge, B)\n";
-    Stop(kStatusAtomSymbol, m.str());
-  }
+  return m;
+}
+
+void CheckSymbolCapital(const Token& t, const std::string& symbol, int z, double mass) {
+  if (!symbol.empty() && symbol[0] >= 'A' && symbol[0] <= 'Z') return;
+  std::ostringstream m = SpeciesHead(t, symbol, z, mass);
+  m << "the element symbol \"" << symbol
+    << "\" must begin with a capital letter A to Z; write it as in the periodic table (Si, Ge, B)\n";
+  Stop(kStatusAtomSymbol, m.str());
+}
+
+void CheckSpecies(const Token& t, const std::string& symbol, int z, double mass) {
+  CheckSymbolCapital(t, symbol, z, mass);
+  std::ostringstream m = SpeciesHead(t, symbol, z, mass);
   if (!(mass > 0.0)) {
     m << "the mass " << mass
       << " amu is not positive; give Z as a whole number and then the mass (Atom Si 14 28.086 645)\n";
@@ -387,6 +397,91 @@ void CheckElement(const Reading& r, const std::string& symbol, int z, double mas
   Fatal(kStatusAtomElement, m.str());
 }
 
+// The numbers an Atom line gives after its symbol, in their order Z, mass
+// (amu), Debye temperature (K); each may be left out from the end, or written
+// "-", and then comes from the periodic table.
+struct AtomValues {
+  std::optional<int> z;
+  std::optional<double> mass;
+  std::optional<double> debyeTemperature;
+};
+
+constexpr const char* kFromTable = "-";
+
+// Whether the next word is one more value of the Atom line: a number (a
+// malformed one too, which NextNumber then refuses) or "-". A keyword, free
+// text or a note ends the line's values.
+bool AtomValueFollows(const Reading& r) {
+  Word w;
+  if (!r.words.Peek(w) || w.inNote) return false;
+  if (w.text == kFromTable) return true;
+  double v;
+  std::size_t end;
+  return ReadNumber(w.text, v, end) != NumberText::WORD;
+}
+
+bool TakeFromTable(const Reading& r) {
+  Word w;
+  r.words.Peek(w);
+  if (w.text != kFromTable) return false;
+  r.words.Next(w);
+  return true;
+}
+
+AtomValues ReadAtomValues(const Reading& r) {
+  AtomValues v;
+  if (!AtomValueFollows(r)) return v;
+  if (!TakeFromTable(r)) v.z = NextWhole(r, "the atomic number Z");
+  if (!AtomValueFollows(r)) return v;
+  if (!TakeFromTable(r)) v.mass = NextNumber(r, "the mass in amu");
+  if (!AtomValueFollows(r)) return v;
+  if (!TakeFromTable(r)) v.debyeTemperature = NextNumber(r, "the Debye temperature in K");
+  return v;
+}
+
+// The species of an Atom line: what it gives, the rest from the periodic
+// table of its symbol's element.
+Species SpeciesOf(const Reading& r, const std::string& symbol, const AtomValues& given) {
+  const std::string kept = symbol.substr(0, 2);
+  const bool complete = given.z && given.mass && given.debyeTemperature;
+  const int z = given.z.value_or(ElementNumber(kept));
+  if (!complete && !given.z && z == 0) {
+    CheckSymbolCapital(r.token, symbol, z, given.mass.value_or(0.0));
+    const int zAnyCase = ElementNumberAnyCase(kept);
+    std::ostringstream m;
+    m << Head(r, r.line) << symbol << ": \"" << kept << "\" is no element symbol, so its Z, mass and Debye "
+      << "temperature cannot be taken from the periodic table; "
+      << (zAnyCase != 0 ? "write it as the periodic table does (" + ElementSymbol(zAnyCase) + ", capitals count)"
+                        : std::string("write the symbol of the element (Atom As)"))
+      << ", or give all three after it (Atom As 33 74.922 282)\n";
+    Fatal(kStatusAtomElement, m.str());
+  }
+  const ElementData table = ElementDataOf(z);
+  if (!complete && table.z == 0) {
+    if (z >= 1 && z <= kLastElement) CheckElement(r, symbol, z, given.mass.value_or(0.0));
+    Fatal(kStatusAtomNumber, Head(r, r.line) + symbol + " " + std::to_string(z) + ": the periodic table here holds " +
+                                 "masses and Debye temperatures for Z 1 to " + std::to_string(kLastTabulatedElement) +
+                                 " (H to U); give the mass in amu and the Debye temperature in K after Z\n");
+  }
+  const double mass = given.mass.value_or(table.mass);
+  const double debye = given.debyeTemperature.value_or(table.debyeTemperature);
+  CheckSpecies(r.token, symbol, z, mass);
+  CheckElement(r, symbol, z, mass);
+  if (!(debye >= 0.0)) {
+    Fatal(kStatusValueRange, Head(r, r.line) + symbol + ": the Debye temperature " + Number(debye) +
+                                 " K is negative; give it in kelvin (Si 645)\n");
+  }
+  // Only atoms on crystal sites vibrate: a stand-in there sets their amplitude.
+  if (!given.debyeTemperature && !table.debyeMeasured) {
+    std::cerr << "# Warning: Input::ReadParameters, " << r.file << " line " << r.line << ": Atom " << symbol
+              << " takes the Debye temperature " << Number(debye) << " K, a stand-in: no measured value of solid "
+              << ElementSymbol(z) << " is tabulated. It sets the thermal vibration of " << ElementSymbol(z)
+              << " only where it stands on a crystal site; there give the Debye temperature of that solid (Atom "
+              << symbol << " " << z << " " << Number(mass) << " ...)\n";
+  }
+  return Species(symbol.c_str(), mass, z, debye);
+}
+
 }  // namespace
 
 int Input::LineOf(const char* name) const {
@@ -471,8 +566,12 @@ bool ValueFollows(const Token& t, const std::string& glued, const WordReader& wo
       return IsSwitchWord(value);
     case TYPE_TEXT:
       return value[0] == ']' || (ahead.Next(after) && after.text[0] == ']');
-    case TYPE_ATOM:
-      return value[0] >= 'A' && value[0] <= 'Z' && ahead.Next(after) && StartsANumber(after.text);
+    case TYPE_ATOM: {
+      // "atom As" alone on its line is the short form of the keyword too.
+      if (!(value[0] >= 'A' && value[0] <= 'Z')) return false;
+      if (!ahead.Next(after)) return ElementNumber(value) != 0;
+      return StartsANumber(after.text) || (ElementNumber(value) != 0 && after.line != next.line);
+    }
     default:
       return StartsANumber(value);
   }
@@ -627,19 +726,12 @@ void Input::ReadValue(WordReader& words, const Token& t, int line) {
     case TYPE_ATOM: {
       Word symbol;
       if (!words.Next(symbol)) {
-        Fatal(kStatusNotANumber, Head(r, line) + "has no value: the file ends where the symbol, Z, mass and Debye "
-                                                 "temperature belong\n");
+        Fatal(kStatusNotANumber, Head(r, line) + "has no value: the file ends where the element symbol belongs "
+                                                 "(Atom As, or Atom As 33 74.922 285)\n");
       }
-      const int z = NextWhole(r, "the atomic number Z");
-      const double mass = NextNumber(r, "the mass in amu");
-      const double tDebye = NextNumber(r, "the Debye temperature in K");
-      CheckSpecies(t, symbol.text, z, mass);
-      CheckElement(r, symbol.text, z, mass);
-      if (!(tDebye >= 0.0)) {
-        Fatal(kStatusValueRange, Head(r, line) + symbol.text + ": the Debye temperature " + Number(tDebye) +
-                                     " K is negative; give it in kelvin (Si 645)\n");
-      }
-      std::get<List<Species>*>(t.target)->Add(Species(symbol.text.c_str(), mass, z, tDebye));
+      const AtomValues given = ReadAtomValues(r);
+      const Species s = SpeciesOf(r, symbol.text, given);
+      std::get<List<Species>*>(t.target)->Add(s);
       break;
     }
     case TYPE_SITE: {

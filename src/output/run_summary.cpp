@@ -100,9 +100,11 @@ std::string SummaryText(const SimulationSummary& s) {
                     Num(s.seconds, "%.1f") + " s\n";
   for (const SpeciesSummary& sp : s.species) {
     const ProfileSummary& p = sp.profile;
-    out += "  " + sp.symbol + " (species " + std::to_string(sp.species) + "): real ions " + Num(p.realIons) +
-           " (ions x effective weight), virtual ions " + std::to_string(p.virtualIons) + "; profile in " +
-           sp.profileCsv + "\n";
+    // Records and weights say how well the profile is sampled and that the
+    // whole dose is in it; the keys of summary.json keep the older names.
+    out += "  " + sp.symbol + " (species " + std::to_string(sp.species) + "): profile in " + sp.profileCsv + " from " +
+           std::to_string(p.virtualIons) + " records (virtual ions: each ion, or each branch of a split ion); their "
+           "weights add up to " + Num(p.realIons) + ", the real ions that the dose puts on the ImplantationArea\n";
     out += "    Rp " + Num(p.rpNm) + " nm, dRp " + Num(p.drpNm) + " nm, skewness " + Num(p.skewness) +
            ", kurtosis " + Num(p.kurtosis) + "\n";
     out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +

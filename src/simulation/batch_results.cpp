@@ -100,7 +100,7 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
     const int species = r.Element;
     tallies.hist[species].Add(depth, r.Weight, distance);
     tallies.maps[species].Add(FrameComponents(model.frame, r.Abs), r.Weight, r.Path);
-    std::cout << FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation_);
+    WriteIonLine(FormatIonLine({b, depth, r.Weight, r.Path, longest, r.State}, ionLineNotation_));
   }
   // Running means over the ions: the cascade area (cm^2) and the cross-section.
   const double meanLateral = durationSum != 0.0 ? (lateralSum / durationSum) / launch_.effectiveWeight : 0.0;
@@ -109,6 +109,23 @@ void Simulation::AddRecordsOfIon(const List<Atom>& records, unsigned int b, cons
   if (damage.path != 0.0) {
     tallies.sigma0 = ((b - 1) * tallies.sigma0 + damage.displaced / (kReferenceDensity * damage.path * kCmPerAngstrom)) / b;
   }
+}
+
+void Simulation::WriteIonLine(const std::string& line) {
+  // Opened by the first ion merged: only the master merges, so a worker
+  // leaves no file.
+  if (!ionLines_.IsOpen()) {
+    if (!ionLines_.Open(outputFolder_.FilePath(IonLinesFileName(simulationNumber_)))) {
+      Fatal(kCannotWriteStatus, CannotWrite("Simulation::MergeBatch", outputFolder_.FilePath(IonLinesFileName(simulationNumber_)), errno));
+    }
+    ionLines_.Write(std::string(kIonLinesHeader).substr(1));
+  }
+  ionLines_.Write(line);
+  if (params().PrintIonLines) std::cout << line;
+}
+
+void Simulation::CloseIonLines() {
+  if (!ionLines_.Close()) Fatal(kCannotWriteStatus, CannotWrite("Simulation::EndSimulation", ionLines_.Path(), errno));
 }
 
 void Simulation::WritePeriodicOutput(unsigned int b) {
@@ -164,6 +181,7 @@ void Simulation::WriteCascadeStatistics() {
 }
 
 void Simulation::EndSimulation(int n) {
+  CloseIonLines();
   if (params().Verbose) WriteCascadeStatistics();
   tallies.damage.Save(outputFolder_);
   char name[300];

@@ -1,9 +1,21 @@
 #include "simulation/ion_line.h"
 
+#include <string>
+
 #include "core/atom.h"
 #include "core/number_format.h"
 
 namespace morvex {
+
+const char* const kIonLinesHeader =
+    "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
+    " -----------------------------------------------------------------------------\n";
+
+std::string IonLinesFileName(int n) {
+  std::string name = "ions_";
+  if (n < 10) name += '0';
+  return name + std::to_string(n) + ".txt";
+}
 
 std::string FormatIonLine(const IonLine& line, IonLineNotation notation) {
   // As "%7u%15.4f%15.10f%15.4f  %15g " (or %15.4g%15.10g%15.4g in the general

@@ -23,4 +23,11 @@ struct IonLine {
 
 std::string FormatIonLine(const IonLine& line, IonLineNotation notation);
 
+// The column heads that begin the lines of a simulation.
+extern const char* const kIonLinesHeader;
+
+// The file of the output folder that holds the lines of simulation `n`
+// (from 1): "ions_01.txt".
+std::string IonLinesFileName(int n);
+
 }  // namespace morvex

@@ -112,6 +112,8 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   // A setting of the farm, not of the physics: reported only when On, so the
   // reports of runs that do not use it stay as they were.
   in.RegisterSwitch("AcceptFewerWorkers", s.parameters_.AcceptFewerWorkers, {.reportOnlyWhenOn = true});
+  // Where the per-ion lines go, not the physics: the same reports as before.
+  in.RegisterSwitch("PrintIonLines", s.parameters_.PrintIonLines, {.reportOnlyWhenOn = true});
 
   // CteB, CteC and CteD not given take the defaults of the implanted species.
   s.tallies.damage.cteA = 1.0;

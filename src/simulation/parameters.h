@@ -49,6 +49,7 @@ struct Parameters {
   int ASCII = 0;
   int IonsPerBatch = 1;  // ions a worker simulates before it sends its results
   int AcceptFewerWorkers = 0;  // run on fewer than half the workers of "load"
+  int PrintIonLines = 0;  // the per-ion lines on the standard output too, not only in their file
   // Amorphous layers and amorphized crystal as the layer's crystal turned at
   // random at close encounters (stored inputs), not as a random medium.
   int TurnedAmorphous = 0;

@@ -133,8 +133,11 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
               << "\tWEffective       = " << launch_.effectiveWeight << "\n"
               << "\tNEffective       = " << launch_.numberOfImplants * launch_.effectiveWeight << "\n";
   }
-  std::cout << "\n    Ion      Depth (nm)    Stat weigth      Path (nm)    Cascade time (sec.)\n"
-            << " -----------------------------------------------------------------------------\n";
+  // The lines of the ions go to their file (the master's, ions_SS.txt), and
+  // to the standard output too only when asked for.
+  simulationNumber_ = index + 1;
+  CloseIonLines();
+  if (params().PrintIonLines) std::cout << kIonLinesHeader;
   // Fixed with 4 decimals, unless a verbose simulation has turned the numbers general.
   if (ionLineNotation_ == IonLineNotation::FIXED4) {
     std::cout.setf(std::ios::fixed, std::ios::floatfield);

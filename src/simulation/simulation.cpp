@@ -68,6 +68,7 @@ void Simulation::SetDefaults() {
   parameters_.ASCII = 0;
   parameters_.IonsPerBatch = 1;
   parameters_.AcceptFewerWorkers = 0;
+  parameters_.PrintIonLines = 0;
   parameters_.TurnedAmorphous = 0;
   std::strcpy(parameters_.GPPlot, "t \"This work\"");
   std::strcpy(parameters_.GPInit, "");

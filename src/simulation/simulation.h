@@ -24,6 +24,7 @@
 #include "output/run_summary.h"
 #include "physics/path_loss.h"
 #include "physics/stopping.h"
+#include "output/line_file.h"
 #include "simulation/ion_line.h"
 #include "simulation/parameters.h"
 #include "simulation/split_pilot.h"
@@ -59,6 +60,9 @@ class Simulation {
   };
   void Setup(const SetupRole& role);
   void BeginSimulation(const ImplantRecord& entry, int index);
+  // Ends the file of the per-ion lines (EndSimulation does); a write that
+  // failed ends the run (301).
+  void CloseIonLines();
   void RunBatch();
   // Merges the ion of the results list as one batch; returns the next batch number.
   unsigned int MergeBatch();
@@ -117,6 +121,10 @@ class Simulation {
   // of the same batch message (which ends with ion lastOfBatch) replaces them.
   bool SupersededInBatch(unsigned int b, unsigned int lastOfBatch) const;
   void WritePeriodicOutput(unsigned int b);
+  // One per-ion line into the simulation's file (opened by the first), and
+  // on the standard output with PrintIonLines.
+  void WriteIonLine(const std::string& line);
+
   void WriteCascadeStatistics();
   // The final profiles of the simulation as CSV, their summary on the
   // standard output and in the run's summary file.
@@ -276,6 +284,8 @@ class Simulation {
   int pause_ = 0;  // PAUSE, then what the user answers at the end of a simulation
   // The ion lines: fixed with 4 decimals until the cascade statistics turn them general.
   IonLineNotation ionLineNotation_ = IonLineNotation::FIXED4;
+  LineFile ionLines_;         // the per-ion lines of the simulation under way
+  int simulationNumber_ = 0;  // from 1, of the simulation under way
   std::chrono::steady_clock::time_point simulationStart_;  // for the summary's seconds
   // Where the input gave each gnuplot text (ReadInput), 0 when it did not.
   std::map<std::string, int> keywordLines_;

@@ -301,6 +301,28 @@ TEST_F(MasterProtocol, NoWorkerStartedAbortsWithItsStatus) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("Total_time")));
 }
 
+// A run refused before any ion (its input, its "load", its workers) leaves
+// no output folder that it made; a folder that was there keeps what it held.
+TEST_F(MasterProtocol, ARefusedRunLeavesNoFolderItMade) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case { const char* input; const char* load; int status; };
+  for (const Case& c : {Case{"NumberOfImplants 2\nENERGY 15\n", "here 1\n", 622},
+                        Case{"NumberOfImplants 2\n", nullptr, 300}, Case{"NumberOfImplants 2\n", "nohost 3\n", 255}}) {
+    SCOPED_TRACE(c.input + std::string(c.load != nullptr ? c.load : "no load"));
+    dir_.Write("in.txt", c.input);
+    std::filesystem::remove(dir_.File("load"));
+    if (c.load != nullptr) dir_.Write("load", c.load);
+    EXPECT_EXIT(RunMasterOnLoopback(), testing::ExitedWithCode(c.status & 0xFF), "");
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("Din.txt")));
+
+    std::filesystem::create_directory(dir_.File("Din.txt"));
+    dir_.Write("Din.txt/notes", "an earlier run");
+    EXPECT_EXIT(RunMasterOnLoopback(), testing::ExitedWithCode(c.status & 0xFF), "");
+    EXPECT_EQ(ReadFile(dir_.File("Din.txt/notes")), "an earlier run");
+    std::filesystem::remove_all(dir_.File("Din.txt"));
+  }
+}
+
 TEST_F(MasterProtocol, FixedWorldKeepsItsWorkersForEverySimulation) {
   // No "load": the workers are those of the world, seeded anew for each simulation.
   dir_.Write("in.txt", "NumberOfImplants 3\nRareEvent 0\nNextSimulation\nNumberOfImplants 2\n");

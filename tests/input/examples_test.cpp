@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/crystal_frame.h"
 #include "input/input_fixture.h"
 
 namespace morvex {
@@ -66,6 +67,37 @@ TEST(Examples, NotesHideNoKeywordAndEveryKeywordLineIsRead) {
     EXPECT_EQ(sim->model.layers.NumberOfElements(), e.layers);
     EXPECT_EQ(sim->simulations.NumberOfElements(), e.simulations);
   }
+}
+
+// The examples describe (100) wafers by their <110> flat, from which a
+// process sheet measures the twist. Each beam, in crystal axes, is the one the
+// example had when its twist was measured from [010]: Phi = that twist - 45.
+TEST(Examples, TwistFromTheFlatKeepsEachBeam) {
+  struct Case { const char* file; double twistFrom010; };
+  for (const Case& c : {Case{"B_Si_7tilt.in", 22}, Case{"As_Si.in", 30}, Case{"As_Si_dose_split.in", 22},
+                        Case{"As_Si_source_drain.in", 22}, Case{"BF2_Si.in", 22}, Case{"B_SiGe_on_Si.in", 22},
+                        Case{"B_Si_screen_oxide.in", 22}}) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    auto sim = test::ReadInputIn(dir, ReadFile(kExamples + c.file));
+    EXPECT_EQ(sim->params().ABC, Vector(1, 0, 0));
+    EXPECT_EQ(sim->params().FLAT, Vector(0, 1, 1));
+    CrystalFrame now, before;
+    BuildCrystalFrame(now, sim->params().ABC, sim->params().FLAT, 0.0, 0.0, 0);
+    BuildCrystalFrame(before, Vector(1, 0, 0), Vector(0, 1, 0), 0.0, 0.0, 0);
+    const ImplantRecord& r = sim->simulations.Goto(1);
+    EXPECT_EQ(r.Phi, c.twistFrom010 - 45.0);
+    const Vector beam = BeamFromAngles(now, r.Tha, r.Phi);
+    const Vector older = BeamFromAngles(before, r.Tha, c.twistFrom010);
+    EXPECT_NEAR((beam - older).Norm(), 0.0, 1e-9) << beam << " against " << older;
+  }
+  // The worked example of docs/keywords.md: Tha 7, Phi 27 from FLAT 0 1 1.
+  CrystalFrame frame;
+  BuildCrystalFrame(frame, Vector(1, 0, 0), Vector(0, 1, 1), 0.0, 0.0, 0);
+  const Vector beam = BeamFromAngles(frame, 7.0, 27.0);
+  EXPECT_NEAR(beam.x, 0.99255, 5e-6);
+  EXPECT_NEAR(beam.y, 0.11590, 5e-6);
+  EXPECT_NEAR(beam.z, -0.03766, 5e-6);
 }
 
 TEST(Examples, ReportOfTheTiltedBoronImplant) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/elements.h"
 #include "input/input_fixture.h"
 
 namespace morvex {
@@ -273,6 +274,74 @@ TEST(InputReader, EveryElementOfTheTableIsAccepted) {
   }
 }
 
+// An Atom line may stop after its symbol, or after Z or the mass, or write
+// "-" for a value: the rest comes from the periodic table of the symbol's
+// element. A full line reads as it always has.
+TEST(InputReader, AtomsByTheirSymbol) {
+  struct Case { std::string text; int z; double mass, debye; };
+  for (const Case& c : {
+           Case{"Atom As", 33, 74.921595, 282},
+           Case{"Atom Sb\nXTal 2 6 0 0 0 15", 51, 120.903812, 211},
+           Case{"Atom In 49", 49, 114.903879, 108},
+           Case{"Atom In 49 114.818", 49, 114.818, 108},
+           Case{"Atom In - - 150", 49, 114.903879, 150},
+           Case{"Atom In - 114.818 Dose 1e14", 49, 114.818, 108},
+           Case{"Atom Germanium # the target\n", 32, 73.921178, 374},
+           Case{"Atom As 33 74.922 285", 33, 74.922, 285},  // every value given: no table
+           Case{"Atom As 33 74.922 285 300 ions", 33, 74.922, 285},
+           Case{"Atom No 102 259 100", 102, 259, 100},  // beyond the table, given in full
+       }) {
+    SCOPED_TRACE(c.text);
+    testing::internal::CaptureStderr();
+    auto p = Parse(c.text);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(p->sim->model.species.NumberOfElements(), 1);
+    const Species& s = p->sim->model.species.Goto(1);
+    EXPECT_EQ(s.Z, c.z);
+    EXPECT_DOUBLE_EQ(s.W, c.mass);
+    EXPECT_DOUBLE_EQ(s.TDebye, c.debye);
+  }
+  // Two short lines in a row are two species; what follows still reads.
+  testing::internal::CaptureStderr();
+  auto p = Parse("Atom P\nAtom Si 14 28.086 645\nDose 3e14");
+  testing::internal::GetCapturedStderr();
+  ASSERT_EQ(p->sim->model.species.NumberOfElements(), 2);
+  EXPECT_EQ(p->sim->model.species.Goto(1).Z, 15);
+  EXPECT_EQ(p->sim->model.species.Goto(2).W, 28.086);
+  EXPECT_EQ(p->implant.dose, 3e14);
+}
+
+TEST(InputReader, AStandInDebyeTemperatureIsReported) {
+  testing::internal::CaptureStderr();
+  auto p = Parse("Atom P\nAtom As");
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(p->sim->model.species.Goto(1).TDebye, kUnmeasuredDebyeTemperature);
+  EXPECT_NE(err.find("t.in line 1: Atom P takes the Debye temperature 300 K, a stand-in"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Atom As"), std::string::npos) << err;  // measured
+  testing::internal::CaptureStderr();
+  Parse("Atom P 15 30.974 300");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(InputReaderDeath, ShortAtomLinesThatCannotBeCompleted) {
+  struct Case { std::string text; int status; std::string message; };
+  for (const Case& c : {
+           Case{"Atom Bo", 626, "t.in line 1: Atom Bo: \"Bo\" is no element symbol, so its Z, mass and Debye "
+                                "temperature cannot be taken from the periodic table; write the symbol"},
+           Case{"Atom SB", 626, "write it as the periodic table does \\(Sb, capitals count\\)"},
+           Case{"Atom sb", 605, "Atom sb 0 0: the element symbol \"sb\" must begin with a capital"},
+           Case{"Atom As 5", 626, "As is the symbol of Z 33, but Z 5 is B"},
+           Case{"Atom Np", 607, "Atom Np 93: the periodic table here holds masses and Debye temperatures for Z 1 to 92"},
+           Case{"Atom As 33 74,9", 621, "Atom reads the mass in amu, not \"74,9\": a comma is not a decimal point"},
+           Case{"Atom As - -5", 606, "the mass -5 amu is not positive"},
+           Case{"Atom As - - -1", 622, "the Debye temperature -1 K is negative"},
+           Case{"Atom", 621, "Atom has no value: the file ends where the element symbol belongs"},
+       }) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(Parse(c.text), ExitedWithCode(c.status & 0xFF), "# Error: Input::ReadParameters, .*" + c.message);
+  }
+}
+
 // A word that resembles a keyword and is followed by what the keyword would
 // read is a typo: the run would go on with the keyword's old value.
 TEST(InputReaderDeath, MistypedKeywordsFollowedByAValue) {
@@ -287,6 +356,7 @@ TEST(InputReaderDeath, MistypedKeywordsFollowedByAValue) {
            Case{"verbose On", "verbose", "Verbose"},
            Case{"Temprature 10keV", "Temprature", "Temperature"},
            Case{"atom Si 14 28.086 645", "atom", "Atom"},
+           Case{"atom As\nDose 1e14", "atom", "Atom"},
            Case{"Nextlayer XMin 50", "Nextlayer", "NextLayer"},
            Case{"HSTFile run1 ]", "HSTFile", "HSTFile\\["},
        }) {

@@ -27,6 +27,7 @@ fi
 # process; everything else may not. The summary (it holds the time taken) and
 # the CSV copies of the profiles are left out: the profiles they repeat are
 # compared, and their own content is tested by tests/output/profile_summary_test.cpp.
+# The per-ion lines (ions_*.txt) were never compared, when they were printed.
 find "$work/Din.txt" -maxdepth 1 -type f ! -name '*.png' ! -name '*.ps' ! -name '.morvex.lock' \
-  ! -name 'summary.json' ! -name 'profile_*.csv' -exec cp {} "$out/" \;
+  ! -name 'summary.json' ! -name 'profile_*.csv' ! -name 'ions_*.txt' -exec cp {} "$out/" \;
 cp "$work/CrossSectionMartin_vs_Energy" "$out/"

@@ -22,14 +22,8 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
   Start(std::string(kSiliconTarget) +
         "ENERGY 1000\nNumberOfImplants 300\nDose 1e13\nRareEvent 1\nREThreshold 100\nREInterval 100\n"
         "REShow On\nPearsonIV On\nHSTFile[ P ]\nVerbose On\n");
-  const std::string lines = Run(300);
-  // One line per ion record, numbered by batch.
-  const std::regex ionLine("^ +[0-9]+ +-?[0-9]+\\.[0-9]{4} +0\\.[0-9]{10} +[0-9]+\\.[0-9]{4}  +[-+.e0-9]+ .*$");
-  std::istringstream in(lines);
-  std::string line;
-  int ionLines = 0;
-  while (std::getline(in, line)) ionLines += std::regex_match(line, ionLine);
-  EXPECT_GE(ionLines, 300) << lines.substr(0, 400);
+  // The per-ion lines go to their file, not to the standard output.
+  EXPECT_EQ(Run(300), "");
 
   const OutputFolder& out = sim->outputFolder();
   // b = 100 is not beyond the threshold: the first output point is 200.
@@ -47,6 +41,15 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
                                                 "Sigma_0 = [0-9.e+-]+ cm\\^2\n\n")))
       << end;
   EXPECT_GT(sim->tallies.sigma0, 0.0);
+  // One line per ion record, numbered by batch, after the column heads.
+  const std::string lines = ReadFile(out.FilePath("ions_01.txt"));
+  EXPECT_EQ(lines.substr(0, 16), "    Ion      Dep") << lines.substr(0, 200);
+  const std::regex ionLine("^ +[0-9]+ +-?[0-9]+\\.[0-9]{4} +0\\.[0-9]{10} +[0-9]+\\.[0-9]{4}  +[-+.e0-9]+ .*$");
+  std::istringstream in(lines);
+  int ionLines = 0;
+  for (std::string line; std::getline(in, line);) ionLines += std::regex_match(line, ionLine);
+  EXPECT_GE(ionLines, 300) << lines.substr(0, 400);
+  EXPECT_EQ(ionLines, Lines(lines) - 2);
   char expected[64];
   std::snprintf(expected, sizeof(expected), "1000 %g\n", sim->tallies.sigma0);
   EXPECT_EQ(ReadFile(dir_.File("CrossSectionMartin_vs_Energy")), expected);
@@ -70,10 +73,11 @@ TEST_F(MasterOutput, OutputPointsLinesAndEndOfSimulation) {
 // A batch message of 250 ions in a simulation of 230: the ions beyond 230
 // are not merged, the output point 100 (rewritten at 200 within the same
 // message) writes nothing, 200 writes the running profiles, and the damage
-// file gets one line for the message.
+// file gets one line for the message. PrintIonLines puts the per-ion lines on
+// the standard output as well.
 TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
   Start(std::string(kSiliconTarget) +
-        "ENERGY 1000\nNumberOfImplants 230\nREThreshold 0\nREInterval 100\nHSTFile[ P ]\n");
+        "ENERGY 1000\nNumberOfImplants 230\nREThreshold 0\nREInterval 100\nHSTFile[ P ]\nPrintIonLines On\n");
   std::vector<List<Atom>> ions(250);
   for (List<Atom>& ion : ions) {
     sim->RunBatch();
@@ -90,6 +94,12 @@ TEST_F(MasterOutput, ABatchOfManyIonsMergesUpToTheNumberOfImplants) {
     highest = std::max(highest, b);
   }
   EXPECT_EQ(highest, 230u);
+  testing::internal::CaptureStdout();
+  sim->CloseIonLines();
+  testing::internal::GetCapturedStdout();
+  const std::string file = ReadFile(sim->outputFolder().FilePath("ions_01.txt"));
+  ASSERT_GT(file.size(), lines.size());
+  EXPECT_EQ(file.substr(file.size() - lines.size()), lines);
   const OutputFolder& out = sim->outputFolder();
   EXPECT_EQ(ReadFile(out.FilePath(".P_01")).substr(0, 6), "# 200 ");
   EXPECT_EQ(Lines(ReadFile(out.FilePath("DDBC_1D.dat"))), 1);
