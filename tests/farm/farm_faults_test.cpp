@@ -16,6 +16,9 @@
 namespace morvex {
 namespace {
 
+// These runs are checked by the master's per-ion lines, which then go to its standard output too.
+const std::string kPrintIonLines = "PrintIonLines On\n";
+
 using namespace std::chrono_literals;
 using test::BackgroundRun;
 using test::CommandResult;
@@ -112,7 +115,7 @@ TEST_F(FarmFaults, WorkersKilledBetweenTheirTwoMessagesAreReplaced) {
   for (int deaths : {1, 2}) {
     SCOPED_TRACE(deaths);
     for (int i = 1; i <= 2; ++i) std::filesystem::remove(dir_.File("death." + std::to_string(i)));
-    dir_.Write("in.txt", "NumberOfImplants 20\nRareEvent 0\n");
+    dir_.Write("in.txt", kPrintIonLines + "NumberOfImplants 20\nRareEvent 0\n");
     dir_.Write("load", ThisHost() + " 2\n");
     BackgroundRun run(DrillEnv(deaths), dir_.Path(), "in.txt");
     ExpectWholeRun(run, 20);
@@ -125,7 +128,7 @@ TEST_F(FarmFaults, WorkersKilledBetweenTheirTwoMessagesAreReplaced) {
 }
 
 TEST_F(FarmFaults, WorkerKilledMidRunCostsNothingButItsIon) {
-  dir_.Write("in.txt", kLongRun);
+  dir_.Write("in.txt", kPrintIonLines + kLongRun);
   dir_.Write("load", ThisHost() + " 2\n");
   BackgroundRun run(env_, dir_.Path(), "in.txt");
   ASSERT_TRUE(Merged(20)) << Err();
@@ -152,7 +155,7 @@ TEST_F(FarmFaults, NoWorkerLeftEndsTheRunWithItsOwnStatus) {
 TEST_F(FarmFaults, WorkersEndWithTheirMaster) {
   for (int signal : {SIGKILL, SIGTERM}) {
     SCOPED_TRACE(signal);
-    dir_.Write("in.txt", "NumberOfImplants 2000000000\n");
+    dir_.Write("in.txt", kPrintIonLines + "NumberOfImplants 2000000000\n");
     dir_.Write("load", ThisHost() + " 2\n");
     BackgroundRun run(env_, dir_.Path(), "in.txt");
     ASSERT_TRUE(Merged(5)) << Err();
@@ -164,7 +167,7 @@ TEST_F(FarmFaults, WorkersEndWithTheirMaster) {
 }
 
 TEST_F(FarmFaults, KilledDaemonEndsMasterAndWorkersWithAMessage) {
-  dir_.Write("in.txt", "NumberOfImplants 2000000000\n");
+  dir_.Write("in.txt", kPrintIonLines + "NumberOfImplants 2000000000\n");
   dir_.Write("load", ThisHost() + " 2\n");
   BackgroundRun run(env_, dir_.Path(), "in.txt");
   ASSERT_TRUE(Merged(5)) << Err();
@@ -185,7 +188,7 @@ TEST_F(FarmFaults, KilledDaemonEndsMasterAndWorkersWithAMessage) {
 }
 
 TEST_F(FarmFaults, StoppedWorkerDoesNotSurviveTheEndOfTheRun) {
-  dir_.Write("in.txt", kLongRun);
+  dir_.Write("in.txt", kPrintIonLines + kLongRun);
   dir_.Write("load", ThisHost() + " 2\n");
   BackgroundRun run(env_, dir_.Path(), "in.txt");
   ASSERT_TRUE(Merged(5)) << Err();

@@ -17,6 +17,9 @@
 namespace morvex {
 namespace {
 
+// These runs are checked by the master's per-ion lines, which then go to its standard output too.
+const std::string kPrintIonLines = "PrintIonLines On\n";
+
 using test::CommandResult;
 using test::Farm;
 using test::ReadFile;
@@ -56,7 +59,7 @@ TEST_P(FarmBatches, TwoWorkersWriteTheProfilesOfAWholeRun) {
   const int ionsPerBatch = GetParam();
   dir_.Write("load", ThisHost() + " 2\n");
   dir_.Write("in.txt",
-             "Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nENERGY 3000\nMiller 0\nTha 7\nPhi 22\n"
+             kPrintIonLines + "Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nENERGY 3000\nMiller 0\nTha 7\nPhi 22\n"
              "Dose 1e14\nNumberOfImplants 60\nRareEvent 2\nREThreshold 20\nREInterval 20\nHSTFile[ b3k ]\n"
              "IonsPerBatch " + std::to_string(ionsPerBatch) + "\n");
   const CommandResult r = Run();

@@ -25,6 +25,9 @@
 namespace morvex {
 namespace {
 
+// These runs are checked by the master's per-ion lines, which then go to its standard output too.
+const std::string kPrintIonLines = "PrintIonLines On\n";
+
 using namespace std::chrono_literals;
 using test::CommandResult;
 using test::Farm;
@@ -154,7 +157,7 @@ class MpiFarm : public Farm {
   CommandResult RunPvmBeside(const std::string& input) {
     std::filesystem::create_directory(pvmDir_.File("Tables"));
     std::filesystem::copy_file(dir_.File("Tables/EDT_Si"), pvmDir_.File("Tables/EDT_Si"));
-    pvmDir_.Write("in.txt", input);
+    pvmDir_.Write("in.txt", kPrintIonLines + input);
     pvmDir_.Write("load", ThisHost() + " 2\n");
     return RunCommand(env_ + "'" + std::string(MORVEX_BINARY) + "' in.txt", pvmDir_.Path());
   }
@@ -166,7 +169,7 @@ TEST_F(MpiFarm, ThreeRanksRunTwoSimulationsAndWriteWhatAPvmRunWrites) {
   const std::string input =
       "Atom B 5 11.009 1480\nAtom Si 14 28.086 645\nENERGY 3000\nRareEvent 0\nNumberOfImplants 12\n"
       "HSTFile[ b3k ]\nNextSimulation\nENERGY 2000\nNumberOfImplants 7\n";
-  dir_.Write("in.txt", input);
+  dir_.Write("in.txt", kPrintIonLines + input);
   const CommandResult mpi = RunMpi();
   ASSERT_EQ(mpi.status, 0) << mpi.err;
 
@@ -200,7 +203,7 @@ TEST_F(MpiFarm, ProfilesAgreeWithAPvmRunWithinTheirStatistics) {
   // so each run's depth profile is a sample of the same distribution.
   constexpr int kIons = 800;
   const std::string body = "ENERGY 1500\nRareEvent 0\nNumberOfImplants " + std::to_string(kIons) + "\n";
-  dir_.Write("in.txt", body + "Seed1 4321\nSeed2 8765\n");
+  dir_.Write("in.txt", kPrintIonLines + body + "Seed1 4321\nSeed2 8765\n");
   const CommandResult mpi = RunMpi();
   ASSERT_EQ(mpi.status, 0) << mpi.err;
   const CommandResult pvm = RunPvmBeside(body);
@@ -265,7 +268,7 @@ TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    dir_.Write("in.txt", c.input);
+    dir_.Write("in.txt", kPrintIonLines + c.input);
     const auto start = std::chrono::steady_clock::now();
     const CommandResult r = RunMpi();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
@@ -281,7 +284,7 @@ TEST_F(MpiFarm, AFatalErrorOnAnyRankEndsTheJobWithItsMessageAndStatus) {
 }
 
 TEST_F(MpiFarm, AWorkerRankThatDiesEndsTheJobAndIsNamed) {
-  dir_.Write("in.txt", "NumberOfImplants 100000\nRareEvent 0\nENERGY 10000\n");
+  dir_.Write("in.txt", kPrintIonLines + "NumberOfImplants 100000\nRareEvent 0\nENERGY 10000\n");
   const pid_t job = StartMpiJob();
   // Once ions are being merged, rank 1 is killed.
   ASSERT_TRUE(Merging(job, 3)) << ReadFile(dir_.File("err.txt"));
@@ -304,7 +307,7 @@ TEST_F(MpiFarm, AWorkerRankThatDiesEndsTheJobAndIsNamed) {
 // SIGUSR1 to mpirun reaches every rank: the master ends the run as Ctrl-C
 // does under PVM, the workers leave it to the master.
 TEST_F(MpiFarm, SignalThroughMpirunEndsTheSimulationAndStillWritesTotalTime) {
-  dir_.Write("in.txt", "NumberOfImplants 2000000000\nRareEvent 0\nNextSimulation\n");
+  dir_.Write("in.txt", kPrintIonLines + "NumberOfImplants 2000000000\nRareEvent 0\nNextSimulation\n");
   const pid_t job = StartMpiJob();
   ASSERT_TRUE(Merging(job, 3)) << ReadFile(dir_.File("err.txt"));
   kill(job, SIGUSR1);
