@@ -96,7 +96,8 @@ def make_input(ion, energy_kev, tilt, twist, target, doses, ions, temperature=30
         _, nm, amorphous_below = target
         text += OXIDE.format(si=si, o=o) + "XMin 0\nXMax %g\nNextLayer\n" % (10 * nm)
         text += SILICON.format(si=si) + ("Amorphous 2\n" if amorphous_below else "") + "XMin %g\n" % (10 * nm)
-    text += "ABC 1 0 0\nFLAT 0 1 0\n"
+    # A (100) wafer with its primary flat along <110>: the twist is a process sheet's.
+    text += "ABC 1 0 0\nFLAT 0 1 1\n"
     text += "ENERGY %g\nTha %g\nPhi %g\nTemperature %g\nRareEvent 0\nNumberOfImplants %d\n" % (
         energy_kev * 1000, tilt, twist, temperature, ions)
     text += extra
@@ -248,6 +249,20 @@ def main():
         submit(("gib", ion, e), "gibbons_%s_%g" % (ion, e),
                make_input(ion, e, 0, 0, "amorphous", [1e12], ions_for(rp, drp, quick)))
 
+    # 5. Channeling tails: As under the native oxide against SIMS, B at 7 degrees, with and without
+    # the electronic straggling, split for the deep tail.
+    tail_ions = 300 if quick else 6000
+    for tilt in (0, 10):
+        for straggling in ("On", "Off"):
+            submit(("tail", "As", tilt, straggling), "tail_as15_%ddeg_%s" % (tilt, straggling),
+                   make_input("As", 15, tilt, 0, ("cap", 1.0, False), [1e14], tail_ions,
+                              extra="RareEvent 2\nDivergence 0.3\nElectronicStraggling %s\n" % straggling),
+                   profiles=True)
+    for straggling in ("On", "Off"):
+        submit(("tail", "B", 7, straggling), "tail_b15_7deg_%s" % straggling,
+               make_input("B", 15, 7, 22, "crystal", [1e14], tail_ions,
+                          extra="RareEvent 2\nDivergence 0.5\nElectronicStraggling %s\n" % straggling), profiles=True)
+
     # 4. Amorphous matter has no cell: the same solid given different cells.
     for ion, e, cells, rp_drp in CELL_CASES:
         for cell in cells:
@@ -290,8 +305,10 @@ def write_report(results, calib, output, docs, quick):
       "B SIMS ranges, the ranges in amorphous Si and SiO2, the tabulated moments, the cells of section 4). "
       "Nothing of the random medium of amorphous matter is fitted: its density, composition and electron "
       "densities come from the layer, its interaction radius and simultaneous partners are those of the crystal. "
-      "Every other species keeps `RS0` 1.85.\n")
+      "Nothing of the electronic straggling is fitted (Bohr's variance with Lindhard and Scharff's factor, "
+      "`docs/physics.md`). Every other species keeps `RS0` 1.85.\n")
 
+    w("Twists are measured from the <110> primary flat of a (100) wafer, as a process sheet gives them.\n")
     w("## 1. Dose of a continuous amorphous layer in (100) Si, 7° tilt, 22° twist\n")
     w("The dose at which the peak bin of the damage profile first reaches 90 %% of the amorphization density, "
       "from a dose series (8 steps per decade, %s ions per step), and the dose at 10 %%.\n" %
@@ -405,6 +422,7 @@ def write_report(results, calib, output, docs, quick):
             spreads.append("%s %g keV in %s: Rp %.1f %%, dRp %.1f %%" % (ion, e, target, 100 * (max(rps) / min(rps) - 1),
                                                                         100 * (max(drps) / min(drps) - 1)))
     w("\nSpread over the cells: " + "; ".join(spreads) + ".\n")
+    tail_report(w, results, calib, docs)
     with open(output + ".tmp", "w") as f:
         f.write("\n".join(out) + "\n")
     os.replace(output + ".tmp", output)
@@ -464,6 +482,71 @@ def table_ranges(w, results, tag, rows, title, ion_key):
            if drp_devs else ".") + "\n")
     else:
         w("")
+
+
+def profile_of(rows):
+    """Depth (nm, lower bin edge) and fraction of the ions per nm of a run's last simulation."""
+    path = os.path.join(rows[-1]["folder"], "profile.%d" % rows[-1]["sim"])
+    prof = []
+    with open(path) as f:
+        for line in f:
+            v = line.split()
+            prof.append(float(v[1]))
+    return prof
+
+
+def tail_report(w, results, calib, docs):
+    w("## 5. Channeling tails\n")
+    w("As 15 keV, 1e14 cm⁻², through 1 nm of native oxide into (100) Si at 0° and 10° tilt (twist 0 from the "
+      "<110> flat, divergence 0.3°), against the SIMS of Tasch et al. 1994 read off their figure (about ×2); "
+      "B 15 keV, 1e14 cm⁻², 7° tilt, 22° twist. Rare-event splitting on (2 decades); the concentration is the "
+      "mean over ±5 nm. \"Off\" is the run without electronic straggling, as before it was added.\n")
+    rows = read_rows(os.path.join(calib, "tasch1994_as15kev_channeling_tails_FIGURE_READ.csv"))
+    w("| tilt | depth (nm) | measured (cm⁻³) | straggling | Morvex (cm⁻³) | Morvex / measured |")
+    w("|---|---|---|---|---|---|")
+    for row in rows:
+        tilt, depth, conc = int(float(row["tilt_deg"])), int(float(row["depth_nm"])), float(row["conc_cm3"])
+        if depth < 50:
+            continue
+        for straggling in ("On", "Off"):
+            r = results.get(("tail", "As", tilt, straggling))
+            if not r:
+                continue
+            prof = profile_of(r)
+            c = sum(prof[depth - 5:depth + 5]) / 10 * float(row["dose_cm2"]) / 1e-7
+            w("| %d° | %d | %.1e | %s | %.2g | %.2f |" % (tilt, depth, conc, straggling, c, c / conc))
+    w("")
+    for tilt in (0, 10):
+        w("![As 15 keV %d deg: channeling tail against SIMS](validation/tail_as15_%ddeg.png)\n" % (tilt, tilt))
+        meas = [(float(r["depth_nm"]), float(r["conc_cm3"])) for r in rows if int(float(r["tilt_deg"])) == tilt]
+        plot_tail([(results.get(("tail", "As", tilt, s)), "straggling " + s) for s in ("On", "Off")], meas, 1e14,
+                  "As 15 keV, 1e14 cm^-2, %d deg, 1 nm oxide on (100) Si" % tilt,
+                  os.path.join(docs, "validation", "tail_as15_%ddeg.png" % tilt), 300)
+    w("![B 15 keV 7 deg: channeling tail](validation/tail_b15_7deg.png)\n")
+    plot_tail([(results.get(("tail", "B", 7, s)), "straggling " + s) for s in ("On", "Off")], [], 1e14,
+              "B 15 keV, 1e14 cm^-2, 7 deg tilt, 22 deg twist, (100) Si",
+              os.path.join(docs, "validation", "tail_b15_7deg.png"), 350)
+
+
+def plot_tail(cases, measured, dose, title, png, xmax):
+    os.makedirs(os.path.dirname(png), exist_ok=True)
+    curves = []
+    for rows, label in cases:
+        if rows:
+            path = os.path.join(rows[-1]["folder"], "profile.%d" % rows[-1]["sim"])
+            curves.append("'%s' using ($1+0.5):($2>0?$2*%g:1/0) with lines lw 2 title '%s'" % (path, dose / 1e-7, label))
+    data = png + ".dat"
+    if measured:
+        with open(data, "w") as f:
+            for d, c in measured:
+                f.write("%g %g\n" % (d, c))
+        curves.append("'%s' using 1:2 with points pt 7 ps 2 title 'SIMS (Tasch 1994, x2)'" % data)
+    if curves:
+        gnuplot("set terminal pngcairo size 900,600\nset output '%s'\nset logscale y\nset xrange [0:%g]\n"
+                "set yrange [1e14:*]\nset xlabel 'depth (nm)'\nset ylabel 'concentration (cm^-3)'\nset grid\n"
+                "set title '%s'\nplot %s\n" % (png, xmax, title, ", ".join(curves)))
+    if os.path.exists(data):
+        os.remove(data)
 
 
 def gnuplot(script):
