@@ -8,7 +8,9 @@ namespace morvex {
 void MadeFolder::Note(const std::string& path) {
   std::error_code error;
   const bool existed = std::filesystem::exists(std::filesystem::symlink_status(path, error));
-  path_ = existed || error ? std::string() : path;
+  // Absolute: the run may change its working folder before it ends.
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  path_ = existed || error ? std::string() : absolute.string();
 }
 
 void MadeFolder::RemoveIfMade() {
