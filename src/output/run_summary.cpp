@@ -98,6 +98,10 @@ std::string SummaryText(const SimulationSummary& s) {
                     " keV, tilt " + Num(i.tiltDegree) + " deg, twist " + Num(i.twistDegree) + " deg, dose " +
                     Num(i.dose) + " cm^-2; " + std::to_string(i.ionsSimulated) + " ions simulated in " +
                     Num(s.seconds, "%.1f") + " s\n";
+  out += "  target: " + TargetHistoryText(s.target) +
+         (s.target.start == TargetHistory::Start::DAMAGED
+              ? " (it starts on the damage they left; FreshTarget On starts it undamaged)\n"
+              : "\n");
   for (const SpeciesSummary& sp : s.species) {
     const ProfileSummary& p = sp.profile;
     out += "  " + sp.symbol + " (species " + std::to_string(sp.species) + "): real ions " + Num(p.realIons) +
@@ -127,6 +131,11 @@ std::string SummaryJson(const RunSummary& run) {
            ", \"energy_keV\": " + JsonNumber(i.energyKeV) + ", \"tilt_deg\": " + JsonNumber(i.tiltDegree) +
            ", \"twist_deg\": " + JsonNumber(i.twistDegree) + ", \"dose_cm2\": " + JsonNumber(i.dose) +
            ", \"ions_simulated\": " + std::to_string(i.ionsSimulated) + ", \"seconds\": " + JsonNumber(s.seconds) +
+           ",\n     \"target_start\": " + JsonString(TargetStartWord(s.target.start)) +
+           ", \"prior_dose_cm2\": " + JsonNumber(s.target.priorDose) + ", \"prior_simulations\": " +
+           (s.target.firstSimulation > 0 ? "[" + std::to_string(s.target.firstSimulation) + ", " +
+                                               std::to_string(s.target.lastSimulation) + "]"
+                                         : std::string("[]")) +
            ",\n     \"species\": [";
     for (size_t k = 0; k < s.species.size(); ++k) {
       const SpeciesSummary& sp = s.species[k];

@@ -121,8 +121,8 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
       h.SaveSplitDepths(outputFolder_, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder_, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
-    h.SaveHistoR(outputFolder_, s, params().HSTFile);
+    h.SaveHisto(outputFolder_, s, launch_.histogramName, params().FullDoseOutput, b, launch_.numberOfImplants);
+    h.SaveHistoR(outputFolder_, s, launch_.histogramName);
     if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
   }
   if (params().ShowDamage) {
@@ -131,7 +131,7 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     tallies.damage.Save(outputFolder_);
     ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
-  if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
+  if (params().ShowHisto1D) ShowProfiles(plots.profiles, launch_.histogramName, b != 0);
 }
 
 void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool postscript) {
@@ -167,7 +167,7 @@ void Simulation::EndSimulation(int n) {
   if (params().Verbose) WriteCascadeStatistics();
   tallies.damage.Save(outputFolder_);
   char name[300];
-  std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+  std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n);
   for (int k = 0; k < launch_.speciesCount; ++k) {
     const int s = launch_.species[k];
     const double dose = launch_.dose * launch_.atomsPerIon[k];
@@ -210,6 +210,7 @@ void Simulation::WriteSummary(int n) {
       std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, launch_.numberOfImplants);
   summary.implant = {launch_.ionName, launch_.energy * 1e-3, launch_.tilt, launch_.twist,
                      launch_.dose, merged};
+  summary.target = launch_.history;
   for (int k = 0; k < launch_.speciesCount; ++k) {
     const int s = launch_.species[k];
     const Hist& h = tallies.hist[s];
@@ -228,7 +229,7 @@ void Simulation::WriteSummary(int n) {
   }
   if (plots.environment.available) {
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+    std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n);
     std::vector<FinalPlot::Curve> curves;
     for (const SpeciesSummary& sp : summary.species) {
       curves.push_back({"." + std::string(name) + "_" + (sp.species < 10 ? "0" : "") + std::to_string(sp.species),

@@ -171,6 +171,8 @@ class Simulation {
     int rareEvent = 0;           // decades of rare-event splitting
     double pE = 0;               // the input's pE, or 0 in a simulation without zones
     double rs0Values[kMaxLayers] = {};  // bohr, per layer
+    std::string histogramName;  // the simulation's HSTFile[
+    TargetHistory history;      // what the target holds when it begins
   };
 
   // The ion being followed, written by the steps of the batch loop: the atom

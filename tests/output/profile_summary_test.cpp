@@ -174,6 +174,11 @@ TEST(RunSummary, JsonAndCsvReadBackByAScript) {
   for (double depth : {20.0, 1000.0, 2000.0}) none.Add(depth, 1.0, depth);  // 1e9 over 200 nm
   none.Build();
   empty.species[0].profile = SummarizeProfile(none, {});
+  empty.target = {.start = TargetHistory::Start::DAMAGED, .priorDose = 1e14, .firstSimulation = 1, .lastSimulation = 1, .damageFile = ""};
+  EXPECT_NE(SummaryText(sim).find("\n  target: undamaged\n"), std::string::npos) << SummaryText(sim);
+  EXPECT_NE(SummaryText(empty).find("\n  target: damaged by 1e+14 cm^-2 of simulation 1 (it starts on the damage"),
+            std::string::npos)
+      << SummaryText(empty);
   const RunSummary run{"my \"odd\" input.in", {sim, empty}};
 
   TempDir dir;
@@ -185,6 +190,8 @@ s = json.load(open(d + "/summary.json"))
 assert s["schema"] == "morvex-summary/1" and s["input"] == 'my "odd" input.in'
 first, second = s["simulations"]
 assert [first[k] for k in ("simulation", "ion", "energy_keV", "tilt_deg", "twist_deg", "dose_cm2", "ions_simulated")] == [1, "B", 15, 7, 22, 1e14, 1000]
+assert (first["target_start"], first["prior_dose_cm2"], first["prior_simulations"]) == ("undamaged", 0, [])
+assert (second["target_start"], second["prior_dose_cm2"], second["prior_simulations"]) == ("damaged", 1e14, [1, 1])
 sp = first["species"][0]
 keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm", "drp_nm", "skewness", "kurtosis",
         "peak_concentration_cm3", "peak_depth_nm", "retained_dose_cm2", "backscattered_fraction",
