@@ -82,6 +82,46 @@ std::string DepthText(const std::optional<double>& depth, const DepthUncertainty
   return out + (u.setByOneRecord ? "; set by one record)" : ")");
 }
 
+// A level as the input would write it: 1e17, 2.5e18.
+std::string LevelText(double level) {
+  const int exponent = static_cast<int>(std::floor(std::log10(level)));
+  const double mantissa = level / std::pow(10.0, exponent);
+  return Num(mantissa, "%.3g") + "e" + std::to_string(exponent);
+}
+
+std::string JunctionsText(const std::vector<JunctionDepth>& junctions) {
+  std::string out;
+  for (size_t i = 0; i < junctions.size(); ++i) {
+    const JunctionDepth& j = junctions[i];
+    out += i == 0 ? "    " : ",\n    ";
+    if (j.background) {
+      out += "meets the background doping " + LevelText(j.level) + " cm^-3 at " + DepthText(j.depthNm, j.uncertainty);
+    } else {
+      out += std::string(i == 0 ? "falls below " : "below ") + LevelText(j.level) + " cm^-3 at " +
+             DepthText(j.depthNm, j.uncertainty);
+    }
+  }
+  return junctions.empty() ? out : out + "\n";
+}
+
+std::string OptionalJson(const std::optional<double>& value) {
+  return value ? JsonNumber(*value) : std::string("null");
+}
+
+std::string JunctionsJson(const std::vector<JunctionDepth>& junctions) {
+  std::string out;
+  for (size_t i = 0; i < junctions.size(); ++i) {
+    const JunctionDepth& j = junctions[i];
+    const bool known = j.depthNm.has_value();
+    out += std::string(i == 0 ? "" : ", ") + "{\"level_cm3\": " + JsonNumber(j.level) +
+           ", \"background\": " + (j.background ? "true" : "false") + ", \"depth_nm\": " + OptionalJson(j.depthNm) +
+           ", \"min_nm\": " + (known ? OptionalJson(j.uncertainty.shallowNm) : "null") +
+           ", \"max_nm\": " + (known ? OptionalJson(j.uncertainty.deepNm) : "null") +
+           ", \"one_record\": " + (known ? (j.uncertainty.setByOneRecord ? "true" : "false") : "null") + "}";
+  }
+  return out;
+}
+
 std::string Percent(double fraction) { return Num(100.0 * fraction, "%.3g") + " %"; }
 
 }  // namespace
@@ -112,8 +152,7 @@ std::string SummaryText(const SimulationSummary& s) {
     out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +
            Num(p.retainedDose) + " cm^-2; back-scattered " + Percent(p.backScatteredFraction) + ", transmitted " +
            Percent(p.transmittedFraction) + "\n";
-    out += "    falls below 1e17 cm^-3 at " + DepthText(p.depthBelowNm[1], p.depthBelowUncertainty[1]) + ",\n" +
-           "    below 1e16 cm^-3 at " + DepthText(p.depthBelowNm[0], p.depthBelowUncertainty[0]) + "\n";
+    out += JunctionsText(p.junctions);
     out += p.pearson.admitted ? "    Pearson IV: admitted by these moments\n"
                               : "    Pearson IV: none, " + p.pearson.reason + "\n";
   }
@@ -164,6 +203,8 @@ std::string SummaryJson(const RunSummary& run) {
              ",\n        \"depth_below_1e16_nm\": " + depth(p.depthBelowNm[0]) +
              ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
              ",\n        " + uncertainty(0, "1e16").substr(2) + uncertainty(1, "1e17") +
+             ",\n        \"bin_width_nm\": " + JsonNumber(p.binWidthNm) + ", \"junctions\": [" + JunctionsJson(p.junctions) +
+             "]" +
              ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
              ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +
              ", \"reason\": " + (p.pearson.admitted ? std::string("null") : JsonString(p.pearson.reason)) + "}}";

@@ -215,11 +215,11 @@ void Simulation::WriteSummary(int n) {
     const int s = launch_.species[k];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
-    if (!outputFolder_.Rewrite(csv, ProfileCsv(h))) {
+    if (!outputFolder_.Rewrite(csv, ProfileCsv(h, ProfileBinning()))) {
       Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(csv), errno));
     }
     summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
-                               SummarizeProfile(h, {.backSurface = model.geometry.BackSurface})});
+                               SummarizeProfile(h, SummaryOfProfiles())});
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart_).count();
   std::cout << SummaryText(summary) << "\n" << std::flush;
@@ -237,6 +237,19 @@ void Simulation::WriteSummary(int n) {
     }
     DrawProfilesPicture(std::string(name) + ".png", curves);
   }
+}
+
+DepthBinning Simulation::ProfileBinning() const {
+  return {.count = params().DepthBins, .widthAngstrom = params().DepthBinWidth};
+}
+
+SummaryTarget Simulation::SummaryOfProfiles() const {
+  SummaryTarget target{.backSurface = model.geometry.BackSurface, .binning = ProfileBinning(), .levels = {}};
+  for (double level : params().JunctionLevels) {
+    if (level > 0.0) target.levels.push_back(level);
+  }
+  target.background = params().BackgroundDoping;
+  return target;
 }
 
 bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves) {

@@ -4,6 +4,7 @@
 
 #include "core/atom.h"
 #include "input/implant_record.h"
+#include "output/depth_bins.h"
 #include "target/damage_profile.h"
 #include "target/layer_record.h"
 
@@ -88,6 +89,12 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterSwitch("ShowDamage", s.parameters_.ShowDamage);
   in.RegisterSwitch("FullDoseOutput", s.parameters_.FullDoseOutput);
   in.RegisterText("HSTFile[", implant.HSTFile);
+  in.RegisterInt("DepthBins", s.parameters_.DepthBins,
+                 {.low = 1.0, .high = kMaxDepthBins, .unit = "bins", .whole = true});
+  in.RegisterReal("DepthBinWidth", s.parameters_.DepthBinWidth, {.low = 0.0, .high = 1e8, .unit = "Å"});
+  in.RegisterRealList("JunctionLevels", s.parameters_.JunctionLevels, true,
+                      {.low = 0.0, .high = 1e24, .aboveLow = true, .unit = "atoms/cm³"});
+  in.RegisterReal("BackgroundDoping", s.parameters_.BackgroundDoping, {.low = 0.0, .high = 1e24, .unit = "atoms/cm³"});
   in.RegisterText("GPInit[", s.parameters_.GPInit);
   in.RegisterText("GPPlot[", s.parameters_.GPPlot);
   in.RegisterText("GPInitDamage[", s.parameters_.GPInitDamage);

@@ -121,6 +121,9 @@ class Simulation {
   // The final profiles of the simulation as CSV, their summary on the
   // standard output and in the run's summary file.
   void WriteSummary(int n);
+  // The bins and levels of the summary's profiles, as the input asks.
+  DepthBinning ProfileBinning() const;
+  SummaryTarget SummaryOfProfiles() const;
   // The picture "<image>" of the profile files `curves`, titled with the
   // current implant; a picture that cannot be drawn is reported, and the run goes on.
   bool DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves);

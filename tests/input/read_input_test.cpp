@@ -279,6 +279,38 @@ TEST(ReadInput, OutputFolderAndHistogramName) {
   EXPECT_NE(report.find("                 HSTFile[ =          run1 \n"), std::string::npos);
 }
 
+// The summary's bins and levels: the defaults are those of stored inputs,
+// a width is a length of the input (a unit word converts it), a level list
+// ends at 0.
+TEST(ReadInput, BinsAndJunctionLevelsOfTheSummary) {
+  TempDir dir;
+  auto defaults = ReadInputIn(dir, "");
+  EXPECT_EQ(defaults->params().DepthBins, 100);
+  EXPECT_EQ(defaults->params().DepthBinWidth, 0.0);
+  EXPECT_EQ(defaults->params().JunctionLevels[0], 1e17);
+  EXPECT_EQ(defaults->params().JunctionLevels[1], 1e16);
+  EXPECT_EQ(defaults->params().JunctionLevels[2], 0.0);
+  EXPECT_EQ(defaults->params().BackgroundDoping, 0.0);
+  auto given = ReadInputIn(dir, "DepthBinWidth 0.5 nm\nDepthBins 250\nJunctionLevels 1e18 5e16 0\nBackgroundDoping 2e15\n");
+  EXPECT_EQ(given->params().DepthBinWidth, 5.0);
+  EXPECT_EQ(given->params().DepthBins, 250);
+  EXPECT_EQ(given->params().JunctionLevels[0], 1e18);
+  EXPECT_EQ(given->params().JunctionLevels[1], 5e16);
+  EXPECT_EQ(given->params().JunctionLevels[2], 0.0);
+  EXPECT_EQ(given->params().BackgroundDoping, 2e15);
+}
+
+TEST(ReadInput, BinsAndLevelsOutOfRangeAreRefused) {
+  struct Case { const char* text; int status; const char* message; };
+  for (const Case& c : {Case{"DepthBins 0\n", 622, "DepthBins"}, Case{"DepthBins 12.5\n", 621, "DepthBins"},
+                        Case{"DepthBinWidth -1\n", 622, "DepthBinWidth"},
+                        Case{"JunctionLevels -1e17 0\n", 622, "JunctionLevels"},
+                        Case{"BackgroundDoping -5\n", 622, "BackgroundDoping"}}) {
+    TempDir dir;
+    EXPECT_EXIT(ReadInputIn(dir, c.text), ExitedWithCode(c.status & 0xFF), c.message) << c.text;
+  }
+}
+
 // Each simulation names its own histogram files and knows which damage it
 // starts on; the report says both per simulation.
 TEST(ReadInput, EachSimulationHasItsNameAndItsTarget) {
