@@ -73,24 +73,17 @@ JunctionDepth JunctionAt(const BinnedProfile& b, const BinConcentrations& c, int
 
 }  // namespace
 
-ProfileSummary SummarizeProfile(const Hist& h, const SummaryTarget& target) {
-  ProfileSummary s;
-  s.realIons = h.realIons;
-  s.virtualIons = h.VirtualIons();
-  double inside = 0.0, transmitted = 0.0, sum = 0.0;
+PearsonMoments RestMoments(const Hist& h, double backSurface) {
+  double inside = 0.0, sum = 0.0;
   h.records.ForEach(0, [&](const IonRecord& r) {
-    if (r.depth < 0.0) return;
-    if (r.depth > target.backSurface) {
-      transmitted += r.weight;
-      return;
-    }
+    if (r.depth < 0.0 || r.depth > backSurface) return;
     inside += r.weight;
     sum += r.weight * r.depth;
   });
   const double mean = inside > 0.0 ? sum / inside : 0.0;
   double mu2 = 0.0, mu3 = 0.0, mu4 = 0.0;
   h.records.ForEach(0, [&](const IonRecord& r) {
-    if (r.depth < 0.0 || r.depth > target.backSurface) return;
+    if (r.depth < 0.0 || r.depth > backSurface) return;
     const double d = r.depth - mean;
     mu2 += r.weight * d * d;
     mu3 += r.weight * d * d * d;
@@ -102,11 +95,28 @@ ProfileSummary SummarizeProfile(const Hist& h, const SummaryTarget& target) {
     mu4 /= inside;
   }
   const double sigma = std::sqrt(mu2);
-  s.rpNm = mean * kNmPerAngstrom;
-  s.drpNm = sigma * kNmPerAngstrom;
-  s.skewness = sigma > 0.0 ? mu3 / (sigma * sigma * sigma) : 0.0;
-  s.kurtosis = sigma > 0.0 ? mu4 / (mu2 * mu2) : 0.0;
-  s.pearson = CheckPearsonIV({sigma, s.skewness, s.kurtosis});
+  return {mean, sigma, sigma > 0.0 ? mu3 / (sigma * sigma * sigma) : 0.0, sigma > 0.0 ? mu4 / (mu2 * mu2) : 0.0};
+}
+
+ProfileSummary SummarizeProfile(const Hist& h, const SummaryTarget& target) {
+  ProfileSummary s;
+  s.realIons = h.realIons;
+  s.virtualIons = h.VirtualIons();
+  double inside = 0.0, transmitted = 0.0;
+  h.records.ForEach(0, [&](const IonRecord& r) {
+    if (r.depth < 0.0) return;
+    if (r.depth > target.backSurface) {
+      transmitted += r.weight;
+      return;
+    }
+    inside += r.weight;
+  });
+  const PearsonMoments moments = RestMoments(h, target.backSurface);
+  s.rpNm = moments.mean * kNmPerAngstrom;
+  s.drpNm = moments.straggle * kNmPerAngstrom;
+  s.skewness = moments.skewness;
+  s.kurtosis = moments.kurtosis;
+  s.pearson = CheckPearsonIV({moments.straggle, s.skewness, s.kurtosis});
 
   if (h.realIons > 0.0) {
     s.backScatteredFraction = h.outside / h.realIons;
@@ -138,6 +148,7 @@ ProfileSummary SummarizeProfile(const Hist& h, const SummaryTarget& target) {
     s.junctions.push_back(JunctionAt(b, c, peak, target.background));
     s.junctions.back().background = true;
   }
+  if (target.fitDualPearson) s.dualPearson = FitDualPearson({&b, bins, moments});
   return s;
 }
 

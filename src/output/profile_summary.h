@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/depth_bins.h"
+#include "output/dual_pearson_fit.h"
 #include "output/hist.h"
 #include "output/pearson_iv.h"
 
@@ -47,6 +48,7 @@ struct ProfileSummary {
   double skewness = 0.0;
   double kurtosis = 0.0;
   PearsonIVCheck pearson;
+  DualPearsonFit dualPearson;
   double peakConcentration = 0.0;  // atoms/cm^3, the fullest bin
   double peakDepthNm = 0.0;        // that bin's centre
   double retainedDose = 0.0;       // atoms/cm^2
@@ -71,7 +73,13 @@ struct SummaryTarget {
   // doping (0: none) whose depth is the junction's.
   std::vector<double> levels = {1e17, 1e16};
   double background = 0.0;
+  // The dual-Pearson fit takes a second or so per profile.
+  bool fitDualPearson = true;
 };
+
+// The weighted moments (angstrom) of the ions at rest in the target, from
+// their own depths: the summary's, and those of "PearsonIV_NN.dat".
+PearsonMoments RestMoments(const Hist& hist, double backSurface);
 
 // Summary of a histogram that has been built (Hist::Build) with the final records.
 ProfileSummary SummarizeProfile(const Hist& hist, const SummaryTarget& target);

@@ -122,6 +122,38 @@ std::string JunctionsJson(const std::vector<JunctionDepth>& junctions) {
   return out;
 }
 
+std::string MomentsText(const PearsonMoments& m) {
+  return "Rp " + Num(m.mean * 0.1) + " nm, dRp " + Num(m.straggle * 0.1) + " nm, skewness " + Num(m.skewness) +
+         ", kurtosis " + Num(m.kurtosis);
+}
+
+std::string DualPearsonText(const DualPearsonFit& f) {
+  if (!f.fitted) return "    dual Pearson: none, " + f.reason + "\n";
+  return "    dual Pearson: head " + MomentsText(f.head) + ";\n      tail " + MomentsText(f.tail) +
+         "; tail dose fraction " + Num(f.tailFraction) + ";\n      " + Num(f.rmsLog10, "%.3f") +
+         " decade from the profile (RMS of log10 over its " + std::to_string(f.qualityBins) +
+         " bins from the peak to 1e-3 of it with errors below 10 %)" + (f.reason.empty() ? "" : ": " + f.reason) +
+         "\n";
+}
+
+std::string MomentsJson(const PearsonMoments& m) {
+  return "{\"rp_nm\": " + JsonNumber(m.mean * 0.1) + ", \"drp_nm\": " + JsonNumber(m.straggle * 0.1) +
+         ", \"skewness\": " + JsonNumber(m.skewness) + ", \"kurtosis\": " + JsonNumber(m.kurtosis) + "}";
+}
+
+std::string DualPearsonJson(const DualPearsonFit& f) {
+  if (!f.fitted) {
+    return "{\"fitted\": false, \"head\": null, \"tail\": null, \"tail_dose_fraction\": null, \"rms_log10\": null, "
+           "\"quality_bins\": " + std::to_string(f.qualityBins) + ", \"within_0_1_decade\": false, \"reason\": " +
+           JsonString(f.reason) + "}";
+  }
+  return "{\"fitted\": true, \"head\": " + MomentsJson(f.head) + ", \"tail\": " + MomentsJson(f.tail) +
+         ", \"tail_dose_fraction\": " + JsonNumber(f.tailFraction) + ", \"rms_log10\": " + JsonNumber(f.rmsLog10) +
+         ", \"quality_bins\": " + std::to_string(f.qualityBins) + ", \"within_0_1_decade\": " +
+         (f.reason.empty() ? "true" : "false") + ", \"reason\": " +
+         (f.reason.empty() ? std::string("null") : JsonString(f.reason)) + "}";
+}
+
 std::string Percent(double fraction) { return Num(100.0 * fraction, "%.3g") + " %"; }
 
 }  // namespace
@@ -155,6 +187,7 @@ std::string SummaryText(const SimulationSummary& s) {
     out += JunctionsText(p.junctions);
     out += p.pearson.admitted ? "    Pearson IV: admitted by these moments\n"
                               : "    Pearson IV: none, " + p.pearson.reason + "\n";
+    out += DualPearsonText(p.dualPearson);
   }
   return out;
 }
@@ -204,7 +237,7 @@ std::string SummaryJson(const RunSummary& run) {
              ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
              ",\n        " + uncertainty(0, "1e16").substr(2) + uncertainty(1, "1e17") +
              ",\n        \"bin_width_nm\": " + JsonNumber(p.binWidthNm) + ", \"junctions\": [" + JunctionsJson(p.junctions) +
-             "]" +
+             "]" + ",\n        \"dual_pearson\": " + DualPearsonJson(p.dualPearson) +
              ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
              ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +
              ", \"reason\": " + (p.pearson.admitted ? std::string("null") : JsonString(p.pearson.reason)) + "}}";

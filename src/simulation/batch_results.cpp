@@ -123,7 +123,7 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     }
     h.SaveHisto(outputFolder_, s, launch_.histogramName, params().FullDoseOutput, b, launch_.numberOfImplants);
     h.SaveHistoR(outputFolder_, s, launch_.histogramName);
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s, RestMoments(h, model.geometry.BackSurface));
   }
   if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
@@ -173,7 +173,7 @@ void Simulation::EndSimulation(int n) {
     const double dose = launch_.dose * launch_.atomsPerIon[k];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s, RestMoments(h, model.geometry.BackSurface));
     if (params().REShow) {
       h.SaveSplitDepths(outputFolder_, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);

@@ -242,12 +242,15 @@ keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm"
         "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv",
         "depth_below_1e16_min_nm", "depth_below_1e16_max_nm", "depth_below_1e16_one_record",
         "depth_below_1e17_min_nm", "depth_below_1e17_max_nm", "depth_below_1e17_one_record", "bin_width_nm",
-        "junctions"}
+        "junctions", "dual_pearson"}
 assert set(sp) == keys, set(sp) ^ keys
 assert abs(sp["rp_nm"] - 60) < 1e-3 and sp["pearson_iv"]["admitted"] is False and sp["pearson_iv"]["reason"]
 assert [j["level_cm3"] for j in sp["junctions"]] == [1e17, 1e16] and not any(j["background"] for j in sp["junctions"])
 assert sp["junctions"][1]["depth_nm"] == sp["depth_below_1e16_nm"] and sp["junctions"][1]["min_nm"] == sp["depth_below_1e16_min_nm"]
 assert abs(sp["bin_width_nm"] - 1.6) < 1e-9
+dual = sp["dual_pearson"]
+assert set(dual) == {"fitted", "head", "tail", "tail_dose_fraction", "rms_log10", "quality_bins", "within_0_1_decade", "reason"}
+assert dual["fitted"] is False and dual["head"] is None and "statistical error below 10 %" in dual["reason"], dual
 assert second["species"][0]["depth_below_1e16_nm"] is None
 assert second["species"][0]["depth_below_1e16_one_record"] is None
 for level in ("1e16", "1e17"):
