@@ -194,6 +194,18 @@ DualPearsonFit FitDualPearson(const DualPearsonInput& in) {
                  " decade from the profile (RMS of log10), more than 0.1: two Pearson IV do not describe this profile "
                  "(a third component, a layer edge or an amorphized region may shape it)";
   }
+  // A component pressed against the limits of the search follows the
+  // profile, but its numbers are a shape, not moments a table can trust.
+  for (const auto& [name, m] : {std::pair<const char*, const PearsonMoments&>{"head", fit.head}, {"tail", fit.tail}}) {
+    const bool skewed = std::fabs(m.skewness) >= 0.99 * kLargestSkewness;
+    const bool peaked = m.kurtosis - BoundaryKurtosis(m.skewness) >= 0.99 * kLargestExcessKurtosis;
+    if (!skewed && !peaked) continue;
+    fit.reason += std::string(fit.reason.empty() ? "" : "; ") + "the " + name + "'s " +
+                  (skewed && peaked ? "skewness and kurtosis sit" : skewed ? "skewness sits" : "kurtosis sits") +
+                  " at the limit of the search (|skewness| 4, kurtosis 40 above the type-IV boundary): the profile "
+                  "has a component sharper than a Pearson IV of these moments, so the fit follows it but these "
+                  "numbers are not its moments";
+  }
   return fit;
 }
 

@@ -19,8 +19,8 @@ struct DualPearsonFit {
   // it whose statistical error is below 10 %, and how many there are.
   double rmsLog10 = 0.0;
   int qualityBins = 0;
-  // Empty for a fit within 0.1 decade; otherwise why there is no fit, or
-  // why the one given is poor.
+  // Empty for a fit within 0.1 decade whose components lie inside the
+  // search's limits; otherwise why there is no fit, or what to doubt in the one given.
   std::string reason;
 };
 

@@ -150,7 +150,7 @@ std::string DualPearsonJson(const DualPearsonFit& f) {
   return "{\"fitted\": true, \"head\": " + MomentsJson(f.head) + ", \"tail\": " + MomentsJson(f.tail) +
          ", \"tail_dose_fraction\": " + JsonNumber(f.tailFraction) + ", \"rms_log10\": " + JsonNumber(f.rmsLog10) +
          ", \"quality_bins\": " + std::to_string(f.qualityBins) + ", \"within_0_1_decade\": " +
-         (f.reason.empty() ? "true" : "false") + ", \"reason\": " +
+         (f.rmsLog10 <= kGoodFitLog10 ? "true" : "false") + ", \"reason\": " +
          (f.reason.empty() ? std::string("null") : JsonString(f.reason)) + "}";
 }
 

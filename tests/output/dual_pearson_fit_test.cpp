@@ -100,6 +100,20 @@ TEST(DualPearsonFit, RecoversTheParametersItWasDrawnFromWithinTheirSamplingError
   EXPECT_NE(json.find("\"within_0_1_decade\": true, \"reason\": null}"), std::string::npos) << json;
 }
 
+// Ions piled against the surface (a decay of 3 nm, as ions stopped in a
+// thin amorphized layer) beside a deep channeled body: the head pressed to
+// the limits of the search is said to be a shape, not moments.
+TEST(DualPearsonFit, AComponentAtTheLimitsOfTheSearchIsSaidToBeNoMoments) {
+  std::mt19937_64 random(11);
+  std::vector<double> depths = Draw({{600.0, 200.0, 0.3, 3.6}, {900.0, 250.0, 0.5, 4.5}, 0.1}, 3000.0, 70000, random);
+  std::exponential_distribution<double> decay(1.0 / 30.0);
+  for (int n = 0; n < 30000; ++n) depths.push_back(decay(random));
+  const DualPearsonFit f = SummaryOf(depths).dualPearson;
+  ASSERT_TRUE(f.fitted) << f.reason;
+  EXPECT_NE(f.reason.find("at the limit of the search"), std::string::npos)
+      << f.reason << " head " << f.head.skewness << " " << f.head.kurtosis;
+}
+
 // Forty ions give no bin of 10 % error: there is no fit, and the reason says why and what to do.
 TEST(DualPearsonFit, AProfileOfFewIonsHasNoFitAndSaysWhy) {
   std::mt19937_64 random(7);
