@@ -14,13 +14,14 @@ BinnedProfile BinProfile(const Hist& h, const DepthBinning& binning) {
   const double range = h.maxDepth > 0.0 ? h.maxDepth : 1.0;
   int bins;
   double perBin;  // bins per angstrom
-  if (binning.widthAngstrom > 0.0) {
-    bins = static_cast<int>(std::min<double>(std::ceil(range / binning.widthAngstrom), kMaxDepthBins));
-    bins = std::max(bins, 1);
+  const bool givenWidth = binning.widthAngstrom > 0.0 && std::ceil(range / binning.widthAngstrom) <= kMaxDepthBins;
+  if (givenWidth) {
+    bins = std::max(static_cast<int>(std::ceil(range / binning.widthAngstrom)), 1);
     p.widthAngstrom = binning.widthAngstrom;
     perBin = 1.0 / binning.widthAngstrom;
   } else {
-    bins = std::clamp(binning.count, 1, kMaxDepthBins);
+    // A width so fine that the deepest ion would need more bins widens to fit them all.
+    bins = binning.widthAngstrom > 0.0 ? kMaxDepthBins : std::clamp(binning.count, 1, kMaxDepthBins);
     p.widthAngstrom = range / bins;
     perBin = bins / range;
   }
@@ -36,10 +37,9 @@ BinnedProfile BinProfile(const Hist& h, const DepthBinning& binning) {
     p.heaviest[k] = std::max(p.heaviest[k], r.weight);
   });
   for (int k = 0; k < bins; ++k) p.error[k] = std::sqrt(squares[k]);
-  // Without a width, the factor of the histogram's files to the last digit.
+  // Bins over the range: the factor of the histogram's files to the last digit.
   if (h.realIons != 0.0) {
-    p.concentrationPerWeight = binning.widthAngstrom > 0.0
-                                   ? kAngstromPerCm * h.dose / (h.realIons * p.widthAngstrom)
+    p.concentrationPerWeight = givenWidth ? kAngstromPerCm * h.dose / (h.realIons * p.widthAngstrom)
                                    : bins * kAngstromPerCm * h.dose / (h.realIons * range);
   }
   return p;

@@ -11,7 +11,8 @@
 namespace morvex {
 
 // Bins of the summary's profile: a width (angstrom) when above 0, else a count
-// up to the deepest ion.
+// up to the deepest ion. A width that would need more than kMaxDepthBins
+// bins to reach the deepest ion widens until that many do.
 struct DepthBinning {
   int count = kHistBins;
   double widthAngstrom = 0.0;

@@ -76,6 +76,7 @@ TEST(ProfileSummary, DepthsAtTheLevelsAndBinsAsked) {
     const ProfileSummary s = SummarizeProfile(
         h, {.backSurface = kBack, .binning = c.binning, .levels = {3e18, 1e18, 2e16}, .background = 5e17});
     EXPECT_NEAR(s.binWidthNm, c.widthNm, 1e-9);
+    EXPECT_NEAR(s.peakConcentration / peak, 1.0, 0.02) << "the concentration scales with the bins";
     ASSERT_EQ(s.junctions.size(), 4u);
     const double levels[] = {3e18, 1e18, 2e16, 5e17};
     for (int i = 0; i < 4; ++i) {
@@ -92,6 +93,14 @@ TEST(ProfileSummary, DepthsAtTheLevelsAndBinsAsked) {
     const int rows = static_cast<int>(std::count(csv.begin(), csv.end(), '\n')) - 1;
     EXPECT_EQ(rows, static_cast<int>(std::ceil(1600.0 / (c.widthNm * 10) - 1e-9)));
   }
+  // A width finer than the most bins allow (1600 Å in 0.001 Å) widens until
+  // 1e5 bins reach the deepest ion, and every ion in the target stays in them.
+  const BinnedProfile fine = BinProfile(h, {.count = 100, .widthAngstrom = 0.001});
+  EXPECT_EQ(fine.Bins(), kMaxDepthBins);
+  EXPECT_DOUBLE_EQ(fine.widthAngstrom, 1600.0 / kMaxDepthBins);
+  double held = 0.0;
+  for (double w : fine.weight) held += w;
+  EXPECT_NEAR(held, 0.94, 1e-9) << "all but the back-scattered";
   const std::string text = [&] {
     SimulationSummary sim;
     sim.species.push_back({1, "B", "p.csv", SummarizeProfile(h, {.backSurface = kBack, .levels = {2.5e18}, .background = 5e17})});
