@@ -121,7 +121,8 @@ DualPearsonFit FitDualPearson(const DualPearsonInput& in) {
   if (fit.qualityBins < kLeastQualityBins) {
     fit.reason = "only " + std::to_string(fit.qualityBins) +
                  " bins between the peak and 1e-3 of it have a statistical error below 10 % (the nine numbers need "
-                 "at least " + std::to_string(kLeastQualityBins) + "); simulate more ions, use RareEvent, or wider bins";
+                 "at least " + std::to_string(kLeastQualityBins) +
+                 "); simulate more ions, use RareEvent, or wider bins";
     return fit;
   }
   const double rangeEnd = bins * b.widthAngstrom;
@@ -173,7 +174,8 @@ DualPearsonFit FitDualPearson(const DualPearsonInput& in) {
   }
   // The simplex can stall on a ridge: start it again where it stopped, until it gains nothing.
   for (int again = 0; again < 10 && std::isfinite(best.cost); ++again) {
-    const SimplexResult r = MinimizeSimplex(cost, {best.best, std::vector<double>(Coordinates::kSize, 0.1), 20000, 1e-12});
+    const SimplexResult r =
+        MinimizeSimplex(cost, {best.best, std::vector<double>(Coordinates::kSize, 0.1), 20000, 1e-12});
     const bool gained = r.cost < best.cost * (1.0 - 1e-6);
     if (r.cost < best.cost) best = r;
     if (!gained) break;

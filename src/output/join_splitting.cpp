@@ -273,7 +273,8 @@ bool JoinSplitting(const SplitDoseProfiles& run) {
     }
     for (int s : sims[last].species) {
       if (whole && !Finite(joined[s])) {
-        fail(folder.FilePath(JoinedFile(NameOf(run, sims[last]), implant, s)), "would hold a concentration beyond a profile's range");
+        fail(folder.FilePath(JoinedFile(NameOf(run, sims[last]), implant, s)),
+             "would hold a concentration beyond a profile's range");
       }
     }
     for (int s : sims[last].species) {

@@ -236,7 +236,8 @@ std::string SummaryJson(const RunSummary& run) {
              ",\n        \"depth_below_1e16_nm\": " + depth(p.depthBelowNm[0]) +
              ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
              ",\n        " + uncertainty(0, "1e16").substr(2) + uncertainty(1, "1e17") +
-             ",\n        \"bin_width_nm\": " + JsonNumber(p.binWidthNm) + ", \"junctions\": [" + JunctionsJson(p.junctions) +
+             ",\n        \"bin_width_nm\": " + JsonNumber(p.binWidthNm) +
+             ", \"junctions\": [" + JunctionsJson(p.junctions) +
              "]" + ",\n        \"dual_pearson\": " + DualPearsonJson(p.dualPearson) +
              ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
              ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +

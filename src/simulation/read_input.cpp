@@ -180,7 +180,8 @@ void Simulation::ReadInput(int argc, char** argv) {
     if (n > 0) entry.HSTFile[n - 1] = 0;
   }
   // The name given last, as the report shows it.
-  std::snprintf(parameters_.HSTFile, sizeof(parameters_.HSTFile), "%s", simulations.Goto(simulations.NumberOfElements()).HSTFile);
+  std::snprintf(parameters_.HSTFile, sizeof(parameters_.HSTFile), "%s",
+                simulations.Goto(simulations.NumberOfElements()).HSTFile);
   for (const char* text : {"GPInit[", "GPPlot[", "GPInitDamage[", "GPPlotDamage["}) keywordLines_[text] = in.LineOf(text);
 }
 
