@@ -1,6 +1,7 @@
 #include "input/implant_record.h"
 
 #include <ostream>
+#include <string>
 
 namespace morvex {
 
@@ -36,6 +37,10 @@ std::ostream& operator<<(std::ostream& os, const ImplantRecord& r) {
   os << "RS0            = ";
   for (double v : r.RS0) os << v << ",";
   os << "0.0" << std::endl;
+  os << "Target         = " << TargetHistoryText(r.history) << std::endl;
+  std::string name = r.HSTFile;
+  if (!name.empty() && name.back() == ' ') name.pop_back();
+  os << "HSTFile        = " << name << std::endl;
   os << std::endl;
   return os;
 }

@@ -6,6 +6,7 @@
 #include "core/atom.h"
 #include "core/list.h"
 #include "core/vector.h"
+#include "output/target_history.h"
 
 namespace morvex {
 
@@ -25,13 +26,20 @@ struct ImplantRecord {
   int NumberOfImplants = 10;
   double doseDistribution[10] = {};
   int DoseSplitting = 0;
+  // On: the simulation starts on an undamaged target; Off: on the damage the
+  // earlier simulations of the run left.
+  int FreshTarget = 0;
+  // First part of the names of this simulation's histogram files; the
+  // reader's closing blank stays until ReadInput has checked and reported it.
+  char HSTFile[256] = "Histo1D. ";
+  // What the target holds when the simulation begins (ReadInput).
+  TargetHistory history;
 };
 
 // The implant form of the parameter report: implanted atom or projectiles,
 // energy, direction, implants and dose, dose splitting, temperature, RS0, and
-// an empty line, each value at the stream's settings.
+// the target it starts on, the histogram name, and an empty line, each value
+// at the stream's settings.
 std::ostream& operator<<(std::ostream& os, const ImplantRecord& r);
-
-// The simulations of the run in input order.
 
 }  // namespace morvex

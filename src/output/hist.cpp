@@ -11,6 +11,7 @@
 #include "core/exit_status.h"
 #include "core/number_format.h"
 #include "output/output_folder.h"
+#include "output/pearson_iv.h"
 
 namespace morvex {
 
@@ -229,25 +230,13 @@ void Hist::SaveHistoR(const OutputFolder& folder, int index, const std::string& 
   }
 }
 
-void Hist::SavePearsonIV(const OutputFolder& folder, int index) const {
-  // Moments over the written bins, normalised by every ion (outside and the last bin included).
-  const double norm = realIons != 0.0 ? realIons : 1.0;
-  double m1 = 0.0;
-  for (int k = 0; k < kHistBins; ++k) m1 += k * maxDepth * 0.01 * depthHist[k];
-  m1 /= norm;
-  double mu2 = 0.0, mu3 = 0.0, mu4 = 0.0;
-  for (int k = 0; k < kHistBins; ++k) {
-    const double d = k * maxDepth * 0.01 - m1;
-    mu2 += depthHist[k] * d * d;
-    mu3 += depthHist[k] * d * d * d;
-    mu4 += depthHist[k] * d * d * d * d;
-  }
-  mu2 /= norm;
-  mu3 /= norm;
-  mu4 /= norm;
-  const double sigma = std::sqrt(mu2);
-  const double gamma = sigma != 0.0 ? mu3 / (sigma * sigma * sigma) : mu3;
-  const double beta = sigma != 0.0 ? mu4 / (mu2 * mu2) : mu4;
+void Hist::SavePearsonIV(const OutputFolder& folder, int index, const PearsonMoments& moments) const {
+  // The moments of the summary, so that the file and the summary give one verdict.
+  const double m1 = moments.mean;
+  const double sigma = moments.straggle;
+  const double mu2 = sigma * sigma;
+  const double gamma = moments.skewness;
+  const double beta = moments.kurtosis;
 
   std::ostringstream out;
   out << "#  Pearson IV moments:\n";
@@ -260,8 +249,7 @@ void Hist::SavePearsonIV(const OutputFolder& folder, int index) const {
   const double b0 = -sigma * sigma * (4.0 * beta - 3.0 * gamma * gamma) / A;
   const double b1 = -gamma * sigma * (beta + 3.0) / A;
   const double b2 = -(2.0 * beta - 3.0 * gamma * gamma - 6.0) / A;
-  // Also refuses sigma = 0 (then A, b0 and b1 give no real Q) and NaN moments.
-  if (!(b1 * b1 - 4.0 * b0 * b2 < 0.0) || sigma == 0.0) {
+  if (!CheckPearsonIV({sigma, gamma, beta}).admitted || !(b1 * b1 - 4.0 * b0 * b2 < 0.0)) {
     out << "# Cannot generate a Pearson IV\n";
   } else {
     const double Q = std::sqrt(4.0 * b0 * b2 - b1 * b1);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/exit_status.h"
+#include "output/pearson_density.h"
 #include "output/record_spool.h"
 
 namespace morvex {
@@ -69,9 +70,10 @@ struct Hist {
                  unsigned int done, unsigned int requested) const;
   // Writes ".D_<name>_NN", the profile against the distance travelled.
   void SaveHistoR(const OutputFolder& folder, int index, const std::string& name) const;
-  // Writes "PearsonIV_NN.dat": the four moments, then the Pearson IV and
-  // Gaussian profiles of the same moments.
-  void SavePearsonIV(const OutputFolder& folder, int index) const;
+  // Writes "PearsonIV_NN.dat": the four moments (angstrom) the summary
+  // gives, then the Pearson IV and Gaussian profiles of the same moments, or
+  // "# Cannot generate a Pearson IV" where the summary says none is admitted.
+  void SavePearsonIV(const OutputFolder& folder, int index, const PearsonMoments& moments) const;
   void ShowIons(std::ostream& os, int index) const;
 
   int VirtualIons() const { return static_cast<int>(records.size()); }

@@ -217,6 +217,10 @@ void RemoveStale(const OutputFolder& folder, const std::string& file) {
   }
 }
 
+const std::string& NameOf(const SplitDoseProfiles& run, const JoinedSimulation& sim) {
+  return sim.name.empty() ? run.name : sim.name;
+}
+
 }  // namespace
 
 bool JoinSplitting(const SplitDoseProfiles& run) {
@@ -236,7 +240,7 @@ bool JoinSplitting(const SplitDoseProfiles& run) {
     for (std::size_t g = i; g <= last; ++g) anySimulated = anySimulated || sims[g].simulated;
     if (!anySimulated) {
       std::cout << "Implant " << implant << " was not simulated in this run: it has no joined profile\n";
-      for (int s : sims[last].species) RemoveStale(folder, JoinedFile(run.name, implant, s));
+      for (int s : sims[last].species) RemoveStale(folder, JoinedFile(NameOf(run, sims[last]), implant, s));
       input += static_cast<int>(last - i + 1);
       i = last;
       continue;
@@ -250,7 +254,7 @@ bool JoinSplitting(const SplitDoseProfiles& run) {
     };
     for (std::size_t g = i; g <= last; ++g, ++input) {
       for (int s : sims[g].species) {
-        const std::string path = folder.FilePath(ProfileFile(run.name, input, s));
+        const std::string path = folder.FilePath(ProfileFile(NameOf(run, sims[g]), input, s));
         if (!sims[g].simulated) {
           fail(path, "was not simulated in this run (the run was stopped before this part)");
           continue;
@@ -269,11 +273,12 @@ bool JoinSplitting(const SplitDoseProfiles& run) {
     }
     for (int s : sims[last].species) {
       if (whole && !Finite(joined[s])) {
-        fail(folder.FilePath(JoinedFile(run.name, implant, s)), "would hold a concentration beyond a profile's range");
+        fail(folder.FilePath(JoinedFile(NameOf(run, sims[last]), implant, s)),
+             "would hold a concentration beyond a profile's range");
       }
     }
     for (int s : sims[last].species) {
-      const std::string file = JoinedFile(run.name, implant, s);
+      const std::string file = JoinedFile(NameOf(run, sims[last]), implant, s);
       if (whole) {
         WriteJoined(folder, file, joined[s]);
       } else {

@@ -18,17 +18,19 @@ struct JoinedSimulation {
   bool moreParts = false;    // the dose is split and the next simulation carries its next part
   unsigned int implants = 0; // the trajectories its final profile must count
   bool simulated = true;     // this run ended this simulation and wrote its final profile
+  std::string name;          // the base name of its profile files; empty: the run's
 };
 
 struct SplitDoseProfiles {
   std::string folder;  // the output folder
-  std::string name;    // the base name of the profile files
+  std::string name;    // the base name of the profile files of a simulation that names none
   std::vector<JoinedSimulation> simulations;  // in run order
   std::time_t runStart = 0;  // a part written before this is an earlier run's
 };
 
 // Reads ".<name>SS_NN" (simulation SS, species NN), writes "<name>GG_NN"
-// (implant GG). Only profiles of this run are joined, each checked whole:
+// (implant GG), with the name of the simulation (of its last part for the
+// joined file). Only profiles of this run are joined, each checked whole:
 // its header (the trajectories of its simulation), 100 lines of four finite
 // numbers, written since the run began. A part that fails is named with the
 // reason on standard error and its implant is not joined (an older joined

@@ -82,6 +82,78 @@ std::string DepthText(const std::optional<double>& depth, const DepthUncertainty
   return out + (u.setByOneRecord ? "; set by one record)" : ")");
 }
 
+// A level as the input would write it: 1e17, 2.5e18.
+std::string LevelText(double level) {
+  const int exponent = static_cast<int>(std::floor(std::log10(level)));
+  const double mantissa = level / std::pow(10.0, exponent);
+  return Num(mantissa, "%.3g") + "e" + std::to_string(exponent);
+}
+
+std::string JunctionsText(const std::vector<JunctionDepth>& junctions) {
+  std::string out;
+  for (size_t i = 0; i < junctions.size(); ++i) {
+    const JunctionDepth& j = junctions[i];
+    out += i == 0 ? "    " : ",\n    ";
+    if (j.background) {
+      out += "meets the background doping " + LevelText(j.level) + " cm^-3 at " + DepthText(j.depthNm, j.uncertainty);
+    } else {
+      out += std::string(i == 0 ? "falls below " : "below ") + LevelText(j.level) + " cm^-3 at " +
+             DepthText(j.depthNm, j.uncertainty);
+    }
+  }
+  return junctions.empty() ? out : out + "\n";
+}
+
+std::string OptionalJson(const std::optional<double>& value) {
+  return value ? JsonNumber(*value) : std::string("null");
+}
+
+std::string JunctionsJson(const std::vector<JunctionDepth>& junctions) {
+  std::string out;
+  for (size_t i = 0; i < junctions.size(); ++i) {
+    const JunctionDepth& j = junctions[i];
+    const bool known = j.depthNm.has_value();
+    out += std::string(i == 0 ? "" : ", ") + "{\"level_cm3\": " + JsonNumber(j.level) +
+           ", \"background\": " + (j.background ? "true" : "false") + ", \"depth_nm\": " + OptionalJson(j.depthNm) +
+           ", \"min_nm\": " + (known ? OptionalJson(j.uncertainty.shallowNm) : "null") +
+           ", \"max_nm\": " + (known ? OptionalJson(j.uncertainty.deepNm) : "null") +
+           ", \"one_record\": " + (known ? (j.uncertainty.setByOneRecord ? "true" : "false") : "null") + "}";
+  }
+  return out;
+}
+
+std::string MomentsText(const PearsonMoments& m) {
+  return "Rp " + Num(m.mean * 0.1) + " nm, dRp " + Num(m.straggle * 0.1) + " nm, skewness " + Num(m.skewness) +
+         ", kurtosis " + Num(m.kurtosis);
+}
+
+std::string DualPearsonText(const DualPearsonFit& f) {
+  if (!f.fitted) return "    dual Pearson: none, " + f.reason + "\n";
+  return "    dual Pearson: head " + MomentsText(f.head) + ";\n      tail " + MomentsText(f.tail) +
+         "; tail dose fraction " + Num(f.tailFraction) + ";\n      " + Num(f.rmsLog10, "%.3f") +
+         " decade from the profile (RMS of log10 over its " + std::to_string(f.qualityBins) +
+         " bins from the peak to 1e-3 of it with errors below 10 %)" + (f.reason.empty() ? "" : ": " + f.reason) +
+         "\n";
+}
+
+std::string MomentsJson(const PearsonMoments& m) {
+  return "{\"rp_nm\": " + JsonNumber(m.mean * 0.1) + ", \"drp_nm\": " + JsonNumber(m.straggle * 0.1) +
+         ", \"skewness\": " + JsonNumber(m.skewness) + ", \"kurtosis\": " + JsonNumber(m.kurtosis) + "}";
+}
+
+std::string DualPearsonJson(const DualPearsonFit& f) {
+  if (!f.fitted) {
+    return "{\"fitted\": false, \"head\": null, \"tail\": null, \"tail_dose_fraction\": null, \"rms_log10\": null, "
+           "\"quality_bins\": " + std::to_string(f.qualityBins) + ", \"within_0_1_decade\": false, \"reason\": " +
+           JsonString(f.reason) + "}";
+  }
+  return "{\"fitted\": true, \"head\": " + MomentsJson(f.head) + ", \"tail\": " + MomentsJson(f.tail) +
+         ", \"tail_dose_fraction\": " + JsonNumber(f.tailFraction) + ", \"rms_log10\": " + JsonNumber(f.rmsLog10) +
+         ", \"quality_bins\": " + std::to_string(f.qualityBins) + ", \"within_0_1_decade\": " +
+         (f.rmsLog10 <= kGoodFitLog10 ? "true" : "false") + ", \"reason\": " +
+         (f.reason.empty() ? std::string("null") : JsonString(f.reason)) + "}";
+}
+
 std::string Percent(double fraction) { return Num(100.0 * fraction, "%.3g") + " %"; }
 
 }  // namespace
@@ -98,6 +170,10 @@ std::string SummaryText(const SimulationSummary& s) {
                     " keV, tilt " + Num(i.tiltDegree) + " deg, twist " + Num(i.twistDegree) + " deg, dose " +
                     Num(i.dose) + " cm^-2; " + std::to_string(i.ionsSimulated) + " ions simulated in " +
                     Num(s.seconds, "%.1f") + " s\n";
+  out += "  target: " + TargetHistoryText(s.target) +
+         (s.target.start == TargetHistory::Start::DAMAGED
+              ? " (it starts on the damage they left; FreshTarget On starts it undamaged)\n"
+              : "\n");
   for (const SpeciesSummary& sp : s.species) {
     const ProfileSummary& p = sp.profile;
     // Records and weights say how well the profile is sampled and that the
@@ -110,10 +186,10 @@ std::string SummaryText(const SimulationSummary& s) {
     out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +
            Num(p.retainedDose) + " cm^-2; back-scattered " + Percent(p.backScatteredFraction) + ", transmitted " +
            Percent(p.transmittedFraction) + "\n";
-    out += "    falls below 1e17 cm^-3 at " + DepthText(p.depthBelowNm[1], p.depthBelowUncertainty[1]) + ",\n" +
-           "    below 1e16 cm^-3 at " + DepthText(p.depthBelowNm[0], p.depthBelowUncertainty[0]) + "\n";
+    out += JunctionsText(p.junctions);
     out += p.pearson.admitted ? "    Pearson IV: admitted by these moments\n"
                               : "    Pearson IV: none, " + p.pearson.reason + "\n";
+    out += DualPearsonText(p.dualPearson);
   }
   return out;
 }
@@ -129,6 +205,11 @@ std::string SummaryJson(const RunSummary& run) {
            ", \"energy_keV\": " + JsonNumber(i.energyKeV) + ", \"tilt_deg\": " + JsonNumber(i.tiltDegree) +
            ", \"twist_deg\": " + JsonNumber(i.twistDegree) + ", \"dose_cm2\": " + JsonNumber(i.dose) +
            ", \"ions_simulated\": " + std::to_string(i.ionsSimulated) + ", \"seconds\": " + JsonNumber(s.seconds) +
+           ",\n     \"target_start\": " + JsonString(TargetStartWord(s.target.start)) +
+           ", \"prior_dose_cm2\": " + JsonNumber(s.target.priorDose) + ", \"prior_simulations\": " +
+           (s.target.firstSimulation > 0 ? "[" + std::to_string(s.target.firstSimulation) + ", " +
+                                               std::to_string(s.target.lastSimulation) + "]"
+                                         : std::string("[]")) +
            ",\n     \"species\": [";
     for (size_t k = 0; k < s.species.size(); ++k) {
       const SpeciesSummary& sp = s.species[k];
@@ -157,6 +238,9 @@ std::string SummaryJson(const RunSummary& run) {
              ",\n        \"depth_below_1e16_nm\": " + depth(p.depthBelowNm[0]) +
              ", \"depth_below_1e17_nm\": " + depth(p.depthBelowNm[1]) +
              ",\n        " + uncertainty(0, "1e16").substr(2) + uncertainty(1, "1e17") +
+             ",\n        \"bin_width_nm\": " + JsonNumber(p.binWidthNm) +
+             ", \"junctions\": [" + JunctionsJson(p.junctions) +
+             "]" + ",\n        \"dual_pearson\": " + DualPearsonJson(p.dualPearson) +
              ",\n        \"pearson_iv\": {\"admitted\": " + (p.pearson.admitted ? "true" : "false") +
              ", \"boundary_kurtosis\": " + JsonNumber(p.pearson.boundaryKurtosis) +
              ", \"reason\": " + (p.pearson.admitted ? std::string("null") : JsonString(p.pearson.reason)) + "}}";

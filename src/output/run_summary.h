@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/profile_summary.h"
+#include "output/target_history.h"
 
 namespace morvex {
 
@@ -33,6 +34,7 @@ struct SpeciesSummary {
 struct SimulationSummary {
   int number = 0;  // from 1, a split dose counting one per part
   ImplantDescription implant;
+  TargetHistory target;  // what the target held when the simulation began
   std::vector<SpeciesSummary> species;
   double seconds = 0.0;  // wall time of the simulation
 };

@@ -138,9 +138,9 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
       h.SaveSplitDepths(outputFolder_, s, static_cast<int>(b));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
     }
-    h.SaveHisto(outputFolder_, s, params().HSTFile, params().FullDoseOutput, b, launch_.numberOfImplants);
-    h.SaveHistoR(outputFolder_, s, params().HSTFile);
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
+    h.SaveHisto(outputFolder_, s, launch_.histogramName, params().FullDoseOutput, b, launch_.numberOfImplants);
+    h.SaveHistoR(outputFolder_, s, launch_.histogramName);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s, RestMoments(h, model.geometry.BackSurface));
   }
   if (params().ShowDamage) {
     // The plot reads the damage file: it shows the damage of this batch, not
@@ -148,7 +148,7 @@ void Simulation::WritePeriodicOutput(unsigned int b) {
     tallies.damage.Save(outputFolder_);
     ShowAmorphization(plots.damage, params().GPInitDamage, params().GPPlotDamage);
   }
-  if (params().ShowHisto1D) ShowProfiles(plots.profiles, params().HSTFile, b != 0);
+  if (params().ShowHisto1D) ShowProfiles(plots.profiles, launch_.histogramName, b != 0);
 }
 
 void Simulation::ShowProfiles(PlotWindow& window, const std::string& name, bool postscript) {
@@ -185,13 +185,13 @@ void Simulation::EndSimulation(int n) {
   if (params().Verbose) WriteCascadeStatistics();
   tallies.damage.Save(outputFolder_);
   char name[300];
-  std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+  std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n);
   for (int k = 0; k < launch_.speciesCount; ++k) {
     const int s = launch_.species[k];
     const double dose = launch_.dose * launch_.atomsPerIon[k];
     Hist& h = tallies.hist[s];
     h.Build();
-    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s);
+    if (params().PearsonIV) h.SavePearsonIV(outputFolder_, s, RestMoments(h, model.geometry.BackSurface));
     if (params().REShow) {
       h.SaveSplitDepths(outputFolder_, s, static_cast<int>(counters_.batchNumber));
       ShowSplitDepths(plots.splitDepths, s, h.zones);
@@ -229,15 +229,16 @@ void Simulation::WriteSummary(int n) {
       std::min(counters_.batchNumber > 0 ? counters_.batchNumber - 1 : 0, launch_.numberOfImplants);
   summary.implant = {launch_.ionName, launch_.energy * 1e-3, launch_.tilt, launch_.twist,
                      launch_.dose, merged};
+  summary.target = launch_.history;
   for (int k = 0; k < launch_.speciesCount; ++k) {
     const int s = launch_.species[k];
     const Hist& h = tallies.hist[s];
     const std::string csv = ProfileCsvName(n, s);
-    if (!outputFolder_.Rewrite(csv, ProfileCsv(h))) {
+    if (!outputFolder_.Rewrite(csv, ProfileCsv(h, ProfileBinning()))) {
       Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(csv), errno));
     }
     summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
-                               SummarizeProfile(h, {.backSurface = model.geometry.BackSurface})});
+                               SummarizeProfile(h, SummaryOfProfiles())});
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart_).count();
   std::cout << SummaryText(summary) << "\n" << std::flush;
@@ -247,7 +248,7 @@ void Simulation::WriteSummary(int n) {
   }
   if (plots.environment.available) {
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+    std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n);
     std::vector<FinalPlot::Curve> curves;
     for (const SpeciesSummary& sp : summary.species) {
       curves.push_back({"." + std::string(name) + "_" + (sp.species < 10 ? "0" : "") + std::to_string(sp.species),
@@ -255,6 +256,19 @@ void Simulation::WriteSummary(int n) {
     }
     DrawProfilesPicture(std::string(name) + ".png", curves);
   }
+}
+
+DepthBinning Simulation::ProfileBinning() const {
+  return {.count = params().DepthBins, .widthAngstrom = params().DepthBinWidth};
+}
+
+SummaryTarget Simulation::SummaryOfProfiles() const {
+  SummaryTarget target{.backSurface = model.geometry.BackSurface, .binning = ProfileBinning(), .levels = {}};
+  for (double level : params().JunctionLevels) {
+    if (level > 0.0) target.levels.push_back(level);
+  }
+  target.background = params().BackgroundDoping;
+  return target;
 }
 
 bool Simulation::DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves) {

@@ -12,7 +12,6 @@ namespace morvex {
 bool Simulation::JoinSplitting(int simulated, std::time_t runStart) {
   SplitDoseProfiles run;
   run.folder = outputDirectory;
-  run.name = params().HSTFile;
   run.runStart = runStart;
   int k = 0;
   for (const ImplantRecord& entry : simulations) {
@@ -27,6 +26,7 @@ bool Simulation::JoinSplitting(int simulated, std::time_t runStart) {
     // As in the simulation itself: no projectile list means the implanted atom.
     if (sim.species.empty()) sim.species.push_back(entry.implantedAtom);
     sim.moreParts = entry.DoseSplitting != 0;
+    sim.name = entry.HSTFile;
     run.simulations.push_back(sim);
   }
   const bool joined = morvex::JoinSplitting(run);
@@ -51,7 +51,7 @@ void Simulation::DrawJoinedPictures(std::time_t runStart) {
     LoadImplant(entry);
     launch_.dose = totalDose;
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, implant);
+    std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), implant);
     std::vector<FinalPlot::Curve> curves;
     for (int k = 0; k < launch_.speciesCount; ++k) {
       char file[340];

@@ -4,6 +4,7 @@
 
 #include "core/atom.h"
 #include "input/implant_record.h"
+#include "output/depth_bins.h"
 #include "target/damage_profile.h"
 #include "target/layer_record.h"
 
@@ -88,7 +89,13 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterSwitch("ShowHisto1D", s.parameters_.ShowHisto1D);
   in.RegisterSwitch("ShowDamage", s.parameters_.ShowDamage);
   in.RegisterSwitch("FullDoseOutput", s.parameters_.FullDoseOutput);
-  in.RegisterText("HSTFile[", s.parameters_.HSTFile);
+  in.RegisterText("HSTFile[", implant.HSTFile);
+  in.RegisterInt("DepthBins", s.parameters_.DepthBins,
+                 {.low = 1.0, .high = kMaxDepthBins, .unit = "bins", .whole = true});
+  in.RegisterReal("DepthBinWidth", s.parameters_.DepthBinWidth, {.low = 0.0, .high = 1e8, .unit = "Å"});
+  in.RegisterRealList("JunctionLevels", s.parameters_.JunctionLevels, true,
+                      {.low = 0.0, .high = 1e24, .aboveLow = true, .unit = "atoms/cm³"});
+  in.RegisterReal("BackgroundDoping", s.parameters_.BackgroundDoping, {.low = 0.0, .high = 1e24, .unit = "atoms/cm³"});
   in.RegisterText("GPInit[", s.parameters_.GPInit);
   in.RegisterText("GPPlot[", s.parameters_.GPPlot);
   in.RegisterText("GPInitDamage[", s.parameters_.GPInitDamage);
@@ -105,6 +112,9 @@ void RegisterKeywords(Input& in, Simulation& s, ImplantRecord& implant) {
   in.RegisterSwitch("DoseSplitting", implant.DoseSplitting);
   in.RegisterRealList("DoseDistribution", implant.doseDistribution, true,
                       {.low = 0.0, .high = 1e20, .aboveLow = true, .unit = "ions/cm²"});
+  // Each simulation's report says which target it starts on; the switch
+  // itself only when On, so the reports of stored inputs stay as they were.
+  in.RegisterSwitch("FreshTarget", implant.FreshTarget, {.reportOnlyWhenOn = true});
   in.RegisterReal("ImplantationArea", s.parameters_.ImplantationArea, {.low = 0.0, .aboveLow = true, .unit = "Å²"});
   in.RegisterSwitch("ASCII", s.parameters_.ASCII);
   in.RegisterReal("DoseRate", s.parameters_.DoseRate, {.low = 0.0, .aboveLow = true, .unit = "ions/(cm² s)"});

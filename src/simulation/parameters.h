@@ -2,6 +2,7 @@
 // named as their keywords; filled by the reader and the setup, then read.
 #pragma once
 
+#include "core/atom.h"
 #include "core/vector.h"
 
 namespace morvex {
@@ -64,6 +65,14 @@ struct Parameters {
   char Ionization[80] = {};
   char HSTFile[256] = {};
   char PreviousDamageFile[300] = {};
+  // The summary's depth profile: bins of DepthBinWidth (angstrom) when above
+  // 0, else DepthBins of them up to the deepest ion.
+  int DepthBins = 100;
+  double DepthBinWidth = 0;
+  // Concentrations (atoms/cm^3) whose depths the summary gives, 0 ends the
+  // list; and a background doping whose depth is the junction's (0: none).
+  double JunctionLevels[kMaxLayers] = {1e17, 1e16};
+  double BackgroundDoping = 0;
   long MaxIterationsPerImplant = 0;
   int PAUSE = 0;
   double pE = 0;

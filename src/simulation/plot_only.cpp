@@ -29,7 +29,7 @@ int Simulation::PlotOnly() {
   for (const ImplantRecord& entry : simulations) {
     LoadImplant(entry);
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n);
+    std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n);
     PlotWindow& profiles = plots.replots.emplace_back();
     profiles.Open(environment, ReplotProfileLook(name), outputFolder_.Path());
     ShowProfiles(profiles, name, true);
@@ -69,7 +69,7 @@ int Simulation::PlotOnly() {
   for (const ImplantRecord& entry : simulations) {
     LoadImplant(entry);
     char name[300];
-    std::snprintf(name, sizeof(name), "%s%02d", params().HSTFile, n++);
+    std::snprintf(name, sizeof(name), "%s%02d", launch_.histogramName.c_str(), n++);
     std::vector<FinalPlot::Curve> curves;
     for (int k = 0; k < launch_.speciesCount; ++k) {
       char file[340];

@@ -13,6 +13,7 @@
 #include "core/exit_status.h"
 #include "input/dose_splitting.h"
 #include "input/input.h"
+#include "input/target_histories.h"
 #include "input/value_checks.h"
 #include "output/output_folder.h"
 #include "output/run_lock.h"
@@ -150,12 +151,17 @@ void Simulation::ReadInput(int argc, char** argv) {
                  implant.dose));
   }
 
-  // Before anything is written: the first file of this name would otherwise
-  // come after every ion of the first simulation.
-  std::string histogramName = parameters_.HSTFile;
-  if (!histogramName.empty()) histogramName.pop_back();  // the blank the text reader ends every value with
-  const std::string nameProblem = HistogramNameProblem(histogramName);
-  if (!nameProblem.empty()) {
+  std::string damageFile = parameters_.PreviousDamageFile;
+  if (!damageFile.empty() && damageFile.back() == ' ') damageFile.pop_back();
+  TraceTargetHistories(simulations, damageFile);
+
+  // Before anything is written: the first file of a name would otherwise
+  // come after every ion of the first simulation. Each simulation has its own.
+  for (const ImplantRecord& entry : simulations) {
+    std::string histogramName = entry.HSTFile;
+    if (!histogramName.empty()) histogramName.pop_back();  // the blank the text reader ends every value with
+    const std::string nameProblem = HistogramNameProblem(histogramName);
+    if (nameProblem.empty()) continue;
     const int line = in.LineOf("HSTFile[");
     Fatal(kStatusTableName, std::string("# Error: ReadInput, ") + argv[1] +
                                 (line > 0 ? " line " + std::to_string(line) : std::string()) + ": HSTFile[ " +
@@ -169,8 +175,13 @@ void Simulation::ReadInput(int argc, char** argv) {
                                           errno != 0 ? errno : EIO));
   }
 
-  const std::size_t n = std::strlen(parameters_.HSTFile);
-  if (n > 0) parameters_.HSTFile[n - 1] = 0;
+  for (ImplantRecord& entry : simulations) {
+    const std::size_t n = std::strlen(entry.HSTFile);
+    if (n > 0) entry.HSTFile[n - 1] = 0;
+  }
+  // The name given last, as the report shows it.
+  std::snprintf(parameters_.HSTFile, sizeof(parameters_.HSTFile), "%s",
+                simulations.Goto(simulations.NumberOfElements()).HSTFile);
   for (const char* text : {"GPInit[", "GPPlot[", "GPInitDamage[", "GPPlotDamage["}) keywordLines_[text] = in.LineOf(text);
 }
 

@@ -82,6 +82,8 @@ void Simulation::LoadImplant(const ImplantRecord& entry) {
   launch_.rareEvent = entry.RareEvent;
   for (int i = 0; i < kMaxLayers; ++i) launch_.rs0Values[i] = entry.RS0[i];
   stopping_.rs0 = launch_.rs0Values[stopping_.layer];
+  launch_.histogramName = entry.HSTFile;
+  launch_.history = entry.history;
 }
 
 void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
@@ -125,7 +127,8 @@ void Simulation::BeginSimulation(const ImplantRecord& entry, int index) {
                           params().AmorphizationDensity * 1e-24, params().CutOffEnergy, params().DisplacementEnergy, params().DoseRate,
                           launch_.effectiveWeight};
   SetCascadeSpecies(damageModel);
-  tallies.damage.Begin(damageModel, index == 0, params().PreviousDamageFile);
+  const bool freshTarget = index == 0 || launch_.history.start != TargetHistory::Start::DAMAGED;
+  tallies.damage.Begin(damageModel, freshTarget, params().PreviousDamageFile);
   if (params().Verbose) {
     std::cout << "\tDose             = " << launch_.dose << "\n"
               << "\tN                = " << launch_.numberOfImplants << "\n"

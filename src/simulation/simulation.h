@@ -129,6 +129,9 @@ class Simulation {
   // The final profiles of the simulation as CSV, their summary on the
   // standard output and in the run's summary file.
   void WriteSummary(int n);
+  // The bins and levels of the summary's profiles, as the input asks.
+  DepthBinning ProfileBinning() const;
+  SummaryTarget SummaryOfProfiles() const;
   // The picture "<image>" of the profile files `curves`, titled with the
   // current implant; a picture that cannot be drawn is reported, and the run goes on.
   bool DrawProfilesPicture(const std::string& image, const std::vector<FinalPlot::Curve>& curves);
@@ -179,6 +182,8 @@ class Simulation {
     int rareEvent = 0;           // decades of rare-event splitting
     double pE = 0;               // the input's pE, or 0 in a simulation without zones
     double rs0Values[kMaxLayers] = {};  // bohr, per layer
+    std::string histogramName;  // the simulation's HSTFile[
+    TargetHistory history;      // what the target holds when it begins
   };
 
   // The ion being followed, written by the steps of the batch loop: the atom

@@ -56,7 +56,7 @@ bool ParseNumbers(const std::string& text, double* out, int count) {
 
 }  // namespace
 
-void DamageProfile::Begin(const DamageModel& model, bool firstSimulation, const char* previousDamageFile) {
+void DamageProfile::Begin(const DamageModel& model, bool freshTarget, const char* previousDamageFile) {
   const double displacement = model.displacementEnergy;
   const double amorphizationDensity = model.amorphDensity;
   // Both divide every event; a zero would fill the profile with NaN or infinity.
@@ -70,6 +70,10 @@ void DamageProfile::Begin(const DamageModel& model, bool firstSimulation, const 
           "# Error: DamageProfile::Begin, AmorphizationDensity must be positive (atoms/cm^3): the"
           " amorphous fraction is the defect density divided by it; set AmorphizationDensity, for"
           " example 4.99e21.\n");
+  }
+  if (freshTarget) {
+    defects = VarHst{};
+    defects.Fill(0.0f);
   }
   if (binWidth > 0.0) defects.SetRange(0.0f, static_cast<float>(100.0 * binWidth));
   area = model.area;
@@ -85,7 +89,7 @@ void DamageProfile::Begin(const DamageModel& model, bool firstSimulation, const 
   for (int i = 0; i <= kMaxSpecies; ++i) {
     annealing[i] = WithInputConstants(DefaultAnnealing(model.cascadeZ[i]), input);
   }
-  if (firstSimulation) {
+  if (freshTarget) {
     carriedFraction.Fill(1.0f);
     carriedDefects.Fill(0.0f);
   }

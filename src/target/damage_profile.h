@@ -76,10 +76,12 @@ struct DamageProfile {
     added.Fill(0.0f);
   }
 
-  // Start of a simulation. The first simulation starts from an undamaged
-  // target; previousDamageFile: an "Amorph1D.dat" of an earlier run (one
-  // trailing blank of the text reader is dropped), or empty.
-  void Begin(const DamageModel& model, bool firstSimulation, const char* previousDamageFile);
+  // Start of a simulation. A fresh target (the first simulation, or one the
+  // input starts fresh) is undamaged, in the binning of a new profile;
+  // otherwise the damage of the earlier simulations stays. previousDamageFile:
+  // an "Amorph1D.dat" of an earlier run (one trailing blank of the text
+  // reader is dropped), or empty; it replaces either.
+  void Begin(const DamageModel& model, bool freshTarget, const char* previousDamageFile);
 
   // Adds the surviving displacements of one event. An event larger than a
   // small step of the bin's amorphous fraction is taken in steps, so that

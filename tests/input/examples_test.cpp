@@ -39,7 +39,7 @@ struct Example { const char* file; int species, layers, simulations; };
 
 TEST(Examples, NotesHideNoKeywordAndEveryKeywordLineIsRead) {
   const std::set<std::string> names = KeywordNames();
-  ASSERT_EQ(names.size(), 89u);
+  ASSERT_EQ(names.size(), 94u);
   for (const Example& e : {Example{"B_Si_7tilt.in", 2, 1, 1}, Example{"B_Si_channel.in", 2, 1, 1},
                            Example{"As_Si.in", 2, 1, 1}, Example{"B_SiGe_on_Si.in", 3, 2, 1},
                            Example{"B_Si_amorphous_cap.in", 2, 2, 1}, Example{"As_Si_dose_split.in", 2, 1, 3},

@@ -279,6 +279,94 @@ TEST(ReadInput, OutputFolderAndHistogramName) {
   EXPECT_NE(report.find("                 HSTFile[ =          run1 \n"), std::string::npos);
 }
 
+// The summary's bins and levels: the defaults are those of stored inputs,
+// a width is a length of the input (a unit word converts it), a level list
+// ends at 0.
+TEST(ReadInput, BinsAndJunctionLevelsOfTheSummary) {
+  TempDir dir;
+  auto defaults = ReadInputIn(dir, "");
+  EXPECT_EQ(defaults->params().DepthBins, 100);
+  EXPECT_EQ(defaults->params().DepthBinWidth, 0.0);
+  EXPECT_EQ(defaults->params().JunctionLevels[0], 1e17);
+  EXPECT_EQ(defaults->params().JunctionLevels[1], 1e16);
+  EXPECT_EQ(defaults->params().JunctionLevels[2], 0.0);
+  EXPECT_EQ(defaults->params().BackgroundDoping, 0.0);
+  auto given = ReadInputIn(dir, "DepthBinWidth 0.5 nm\nDepthBins 250\nJunctionLevels 1e18 5e16 0\nBackgroundDoping 2e15\n");
+  EXPECT_EQ(given->params().DepthBinWidth, 5.0);
+  EXPECT_EQ(given->params().DepthBins, 250);
+  EXPECT_EQ(given->params().JunctionLevels[0], 1e18);
+  EXPECT_EQ(given->params().JunctionLevels[1], 5e16);
+  EXPECT_EQ(given->params().JunctionLevels[2], 0.0);
+  EXPECT_EQ(given->params().BackgroundDoping, 2e15);
+}
+
+TEST(ReadInput, BinsAndLevelsOutOfRangeAreRefused) {
+  struct Case { const char* text; int status; const char* message; };
+  for (const Case& c : {Case{"DepthBins 0\n", 622, "DepthBins"}, Case{"DepthBins 12.5\n", 621, "DepthBins"},
+                        Case{"DepthBinWidth -1\n", 622, "DepthBinWidth"},
+                        Case{"JunctionLevels -1e17 0\n", 622, "JunctionLevels"},
+                        Case{"BackgroundDoping -5\n", 622, "BackgroundDoping"}}) {
+    TempDir dir;
+    EXPECT_EXIT(ReadInputIn(dir, c.text), ExitedWithCode(c.status & 0xFF), c.message) << c.text;
+  }
+}
+
+// Each simulation names its own histogram files and knows which damage it
+// starts on; the report says both per simulation.
+TEST(ReadInput, EachSimulationHasItsNameAndItsTarget) {
+  using Start = TargetHistory::Start;
+  struct Expected {
+    const char* name;
+    Start start;
+    double priorDose;
+    int first, last;
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<Expected> expected;
+  };
+  const std::vector<Case> cases = {
+      {"sequential by default, a name carries on until given again",
+       "HSTFile[ a ]\nDose 1e13\nNextSimulation\nDose 1e15\nNextSimulation\nHSTFile[ b ]\nDose 1e13\n",
+       {{"a", Start::UNDAMAGED, 0, 0, 0}, {"a", Start::DAMAGED, 1e13, 1, 1}, {"b", Start::DAMAGED, 1.01e15, 1, 2}}},
+      {"a fresh target starts a new history, and FreshTarget carries on",
+       "Dose 1e15\nNextSimulation\nFreshTarget On\nDose 1e13\nNextSimulation\nNextSimulation\n"
+       "FreshTarget Off\n",
+       {{"Histo1D.", Start::UNDAMAGED, 0, 0, 0}, {"Histo1D.", Start::UNDAMAGED, 0, 0, 0},
+        {"Histo1D.", Start::UNDAMAGED, 0, 0, 0}, {"Histo1D.", Start::DAMAGED, 1e13, 3, 3}}},
+      {"the parts of a split dose keep their damage on a fresh target",
+       "Dose 1e15\nNextSimulation\nFreshTarget On\nDoseSplitting On\nDose 1.1e15\n",
+       {{"Histo1D.", Start::UNDAMAGED, 0, 0, 0}, {"Histo1D.", Start::UNDAMAGED, 0, 0, 0},
+        {"Histo1D.", Start::DAMAGED, 1e14, 2, 2}}},
+      {"a previous damage file is every simulation's start",
+       "PreviousDamageFile[ old.dat ]\nNextSimulation\nFreshTarget On\n",
+       {{"Histo1D.", Start::DAMAGE_FILE, 0, 0, 0}, {"Histo1D.", Start::DAMAGE_FILE, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    auto sim = ReadInputIn(dir, c.text);
+    ASSERT_EQ(sim->simulations.NumberOfElements(), static_cast<int>(c.expected.size()));
+    int n = 1;
+    for (const Expected& e : c.expected) {
+      const ImplantRecord& r = sim->simulations.Goto(n++);
+      EXPECT_STREQ(r.HSTFile, e.name) << "simulation " << n - 1;
+      EXPECT_EQ(r.history.start, e.start) << "simulation " << n - 1;
+      EXPECT_DOUBLE_EQ(r.history.priorDose, e.priorDose) << "simulation " << n - 1;
+      EXPECT_EQ(r.history.firstSimulation, e.first) << "simulation " << n - 1;
+      EXPECT_EQ(r.history.lastSimulation, e.last) << "simulation " << n - 1;
+    }
+  }
+  TempDir dir;
+  ReadInputIn(dir, cases[0].text);
+  const std::string report = test::ReadFile(dir.File("Dt.in/Parameters.out"));
+  EXPECT_NE(report.find("Target         = undamaged\nHSTFile        = a\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("Target         = damaged by 1.01e+15 cm^-2 of simulations 1 to 2\nHSTFile        = b\n"),
+            std::string::npos)
+      << report;
+}
+
 }  // namespace
 }  // namespace morvex
 

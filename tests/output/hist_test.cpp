@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "output/output_folder.h"
+#include "output/profile_summary.h"
 #include "support/test_support.h"
 
 namespace morvex {
@@ -234,7 +236,7 @@ TEST(Hist, ASpeciesWithoutRecordsWritesEmptyProfiles) {
   h.UpdateSplitDepths();
   h.SaveHisto(folder, 1, "E", 0, 0, 10);
   h.SaveHistoR(folder, 1, "E");
-  h.SavePearsonIV(folder, 1);
+  h.SavePearsonIV(folder, 1, RestMoments(h, 1e30));
   for (const char* name : {".E_01", ".D_E_01", "PearsonIV_01.dat"}) {
     const std::string text = ReadFile(dir.File(name));
     EXPECT_EQ(text.find("nan"), std::string::npos) << name << "\n" << text;
@@ -280,16 +282,16 @@ TEST(Hist, PearsonMomentsAgainstTheirSumsAndTheDegenerateCase) {
   h.Initialize(0, 1e10, 1e14);
   // Bins 0..99 of width 1 angstrom; a peaked profile with heavy tails
   // (kurtosis above 3), the kind a Pearson IV describes.
-  double s0 = 1e-6, s1 = 0.0;  // the record at 100 counts in the normalisation
+  double s0 = 1e-6, s1 = 100.0 * 1e-6;  // the record at 100 counts as any other
   for (int k = 0; k < 100; ++k) {
     const double w = std::exp(-std::fabs(k - 40.0) / 8.0);
     h.Add(k + 0.5, w, k + 0.5);
     s0 += w;
-    s1 += k * w;
+    s1 += (k + 0.5) * w;
   }
   h.Add(100.0, 1e-6, 100.0);
   h.Build();
-  h.SavePearsonIV(folder, 3);
+  h.SavePearsonIV(folder, 3, RestMoments(h, 1e30));
   const std::string text = ReadFile(dir.File("PearsonIV_03.dat"));
   const double m1 = std::stod(text.substr(text.find("m1 = ") + 5));
   EXPECT_NEAR(m1, s1 / s0, 1e-5 * m1);
@@ -310,10 +312,49 @@ TEST(Hist, PearsonMomentsAgainstTheirSumsAndTheDegenerateCase) {
   flat.Add(30.0, 1.0, 30.0);
   flat.Add(30.0, 1.0, 30.0);
   flat.Build();
-  flat.SavePearsonIV(folder, 4);
+  flat.SavePearsonIV(folder, 4, RestMoments(flat, 1e30));
   const std::string degenerate = ReadFile(dir.File("PearsonIV_04.dat"));
   EXPECT_NE(degenerate.find("# Straggle   m2 = 0\n"), std::string::npos) << degenerate;
   EXPECT_NE(degenerate.find("# Cannot generate a Pearson IV\n"), std::string::npos) << degenerate;
+}
+
+// "PearsonIV_NN.dat" and the summary give one verdict on the same moments,
+// also where ions left through the surface or the back (once the file
+// counted them in its moments and said "Cannot generate" where the summary
+// admitted a Pearson IV), and on both sides of the type-IV boundary.
+TEST(Hist, PearsonFileAndSummaryNeverDisagree) {
+  struct Case {
+    const char* what;
+    std::function<double(double)> shape;  // weight at a depth of 0 to 1000 angstrom
+    double backScattered, transmitted;    // fractions of the weight
+  };
+  const std::vector<Case> cases = {
+      {"a peaked profile, most ions back-scattered", [](double x) { return std::exp(-std::fabs(x - 400) / 60); }, 0.6, 0.0},
+      {"a peaked profile, ions through the back", [](double x) { return std::exp(-std::fabs(x - 400) / 60); }, 0.0, 0.3},
+      {"a flat profile", [](double) { return 1.0; }, 0.1, 0.0},
+      {"a Gaussian", [](double x) { return std::exp(-0.5 * std::pow((x - 500) / 100, 2)); }, 0.05, 0.05},
+  };
+  TempDir dir;
+  OutputFolder folder(dir.Path());
+  constexpr double kBack = 1000.0;
+  int index = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hist h;
+    h.Initialize(0, 1e10, 1e14);
+    double inside = 0.0;
+    for (double x = 0.5; x < kBack; x += 1.0) inside += c.shape(x);
+    for (double x = 0.5; x < kBack; x += 1.0) h.Add(x, c.shape(x) / inside, x);
+    if (c.backScattered > 0) h.Add(-2.0, c.backScattered / (1 - c.backScattered - c.transmitted), 0.0);
+    if (c.transmitted > 0) h.Add(1500.0, c.transmitted / (1 - c.backScattered - c.transmitted), 1500.0);
+    h.Build();
+    const ProfileSummary s = SummarizeProfile(h, {.backSurface = kBack, .fitDualPearson = false});
+    h.SavePearsonIV(folder, index, RestMoments(h, kBack));
+    const std::string text = ReadFile(dir.File("PearsonIV_0" + std::to_string(index++) + ".dat"));
+    EXPECT_EQ(text.find("# Cannot generate a Pearson IV") == std::string::npos, s.pearson.admitted) << text;
+    EXPECT_NEAR(std::stod(text.substr(text.find("m1 = ") + 5)), s.rpNm * 10, 1e-4 * s.rpNm * 10);
+    EXPECT_NEAR(std::stod(text.substr(text.find("m4 = ") + 5)), s.kurtosis, 1e-4 * s.kurtosis);
+  }
 }
 
 TEST(Hist, IonCountsLineAndUnwritableFolder) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -55,6 +56,58 @@ TEST(ProfileSummary, GaussianMomentsPeakDoseAndDepthsAgainstTheClosedForm) {
     EXPECT_NEAR(*s.depthBelowNm[i], (kRp + kSigma * std::sqrt(2 * std::log(peak / levels[i]))) / 10, 0.3)
         << levels[i];
   }
+}
+
+// The levels and bins the input asks for: each level's depth against the
+// closed form, in the input's order, the background doping last and marked;
+// the bins at the width or count asked for, the default those of the files.
+TEST(ProfileSummary, DepthsAtTheLevelsAndBinsAsked) {
+  Hist h;
+  FillGaussian(h);
+  const double peak = 0.9 * kDose / (kSigma * 1e-8 * std::sqrt(2 * M_PI));
+  const auto closedFormNm = [&](double level) { return (kRp + kSigma * std::sqrt(2 * std::log(peak / level))) / 10; };
+  struct Case {
+    DepthBinning binning;
+    double widthNm;
+  };
+  for (const Case& c : {Case{{.count = 100, .widthAngstrom = 0.0}, 1.6}, Case{{.count = 100, .widthAngstrom = 5.0}, 0.5},
+                        Case{{.count = 400, .widthAngstrom = 0.0}, 0.4}}) {
+    SCOPED_TRACE(c.widthNm);
+    const ProfileSummary s = SummarizeProfile(
+        h, {.backSurface = kBack, .binning = c.binning, .levels = {3e18, 1e18, 2e16}, .background = 5e17});
+    EXPECT_NEAR(s.binWidthNm, c.widthNm, 1e-9);
+    EXPECT_NEAR(s.peakConcentration / peak, 1.0, 0.02) << "the concentration scales with the bins";
+    ASSERT_EQ(s.junctions.size(), 4u);
+    const double levels[] = {3e18, 1e18, 2e16, 5e17};
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(s.junctions[i].level, levels[i]);
+      EXPECT_EQ(s.junctions[i].background, i == 3);
+      ASSERT_TRUE(s.junctions[i].depthNm.has_value()) << levels[i];
+      EXPECT_NEAR(*s.junctions[i].depthNm, closedFormNm(levels[i]), 0.2 * c.widthNm) << levels[i];
+    }
+    // The fixed 1e16 and 1e17 depths stay, whatever the levels.
+    ASSERT_TRUE(s.depthBelowNm[0] && s.depthBelowNm[1]);
+    EXPECT_NEAR(*s.depthBelowNm[1], closedFormNm(1e17), 0.2 * c.widthNm);
+    // The CSV has the same bins; its rows integrate to what stayed in the target.
+    const std::string csv = ProfileCsv(h, c.binning);
+    const int rows = static_cast<int>(std::count(csv.begin(), csv.end(), '\n')) - 1;
+    EXPECT_EQ(rows, static_cast<int>(std::ceil(1600.0 / (c.widthNm * 10) - 1e-9)));
+  }
+  // A width finer than the most bins allow (1600 Å in 0.001 Å) widens until
+  // 1e5 bins reach the deepest ion, and every ion in the target stays in them.
+  const BinnedProfile fine = BinProfile(h, {.count = 100, .widthAngstrom = 0.001});
+  EXPECT_EQ(fine.Bins(), kMaxDepthBins);
+  EXPECT_DOUBLE_EQ(fine.widthAngstrom, 1600.0 / kMaxDepthBins);
+  double held = 0.0;
+  for (double w : fine.weight) held += w;
+  EXPECT_NEAR(held, 0.94, 1e-9) << "all but the back-scattered";
+  const std::string text = [&] {
+    SimulationSummary sim;
+    sim.species.push_back({1, "B", "p.csv", SummarizeProfile(h, {.backSurface = kBack, .levels = {2.5e18}, .background = 5e17})});
+    return SummaryText(sim);
+  }();
+  EXPECT_NE(text.find("    falls below 2.5e18 cm^-3 at "), std::string::npos) << text;
+  EXPECT_NE(text.find(",\n    meets the background doping 5e17 cm^-3 at "), std::string::npos) << text;
 }
 
 // What splitting does to a tail: a body of full-weight ions to 50 nm, a tail
@@ -174,6 +227,11 @@ TEST(RunSummary, JsonAndCsvReadBackByAScript) {
   for (double depth : {20.0, 1000.0, 2000.0}) none.Add(depth, 1.0, depth);  // 1e9 over 200 nm
   none.Build();
   empty.species[0].profile = SummarizeProfile(none, {});
+  empty.target = {.start = TargetHistory::Start::DAMAGED, .priorDose = 1e14, .firstSimulation = 1, .lastSimulation = 1, .damageFile = ""};
+  EXPECT_NE(SummaryText(sim).find("\n  target: undamaged\n"), std::string::npos) << SummaryText(sim);
+  EXPECT_NE(SummaryText(empty).find("\n  target: damaged by 1e+14 cm^-2 of simulation 1 (it starts on the damage"),
+            std::string::npos)
+      << SummaryText(empty);
   const RunSummary run{"my \"odd\" input.in", {sim, empty}};
 
   TempDir dir;
@@ -185,14 +243,23 @@ s = json.load(open(d + "/summary.json"))
 assert s["schema"] == "morvex-summary/1" and s["input"] == 'my "odd" input.in'
 first, second = s["simulations"]
 assert [first[k] for k in ("simulation", "ion", "energy_keV", "tilt_deg", "twist_deg", "dose_cm2", "ions_simulated")] == [1, "B", 15, 7, 22, 1e14, 1000]
+assert (first["target_start"], first["prior_dose_cm2"], first["prior_simulations"]) == ("undamaged", 0, [])
+assert (second["target_start"], second["prior_dose_cm2"], second["prior_simulations"]) == ("damaged", 1e14, [1, 1])
 sp = first["species"][0]
 keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm", "drp_nm", "skewness", "kurtosis",
         "peak_concentration_cm3", "peak_depth_nm", "retained_dose_cm2", "backscattered_fraction",
         "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv",
         "depth_below_1e16_min_nm", "depth_below_1e16_max_nm", "depth_below_1e16_one_record",
-        "depth_below_1e17_min_nm", "depth_below_1e17_max_nm", "depth_below_1e17_one_record"}
+        "depth_below_1e17_min_nm", "depth_below_1e17_max_nm", "depth_below_1e17_one_record", "bin_width_nm",
+        "junctions", "dual_pearson"}
 assert set(sp) == keys, set(sp) ^ keys
 assert abs(sp["rp_nm"] - 60) < 1e-3 and sp["pearson_iv"]["admitted"] is False and sp["pearson_iv"]["reason"]
+assert [j["level_cm3"] for j in sp["junctions"]] == [1e17, 1e16] and not any(j["background"] for j in sp["junctions"])
+assert sp["junctions"][1]["depth_nm"] == sp["depth_below_1e16_nm"] and sp["junctions"][1]["min_nm"] == sp["depth_below_1e16_min_nm"]
+assert abs(sp["bin_width_nm"] - 1.6) < 1e-9
+dual = sp["dual_pearson"]
+assert set(dual) == {"fitted", "head", "tail", "tail_dose_fraction", "rms_log10", "quality_bins", "within_0_1_decade", "reason"}
+assert dual["fitted"] is False and dual["head"] is None and "statistical error below 10 %" in dual["reason"], dual
 assert second["species"][0]["depth_below_1e16_nm"] is None
 assert second["species"][0]["depth_below_1e16_one_record"] is None
 for level in ("1e16", "1e17"):

@@ -51,7 +51,7 @@ TEST(UnwritableResults, EveryResultNamesItsFileAndTheReason) {
          h.Initialize(0, 1e10, 1e14);
          h.Add(5.0, 1.0, 5.0);
          h.Build();
-         h.SavePearsonIV(f, 3);
+         h.SavePearsonIV(f, 3, PearsonMoments{});
        },
        "# Error: SavePearsonIV, Can't create .*/PearsonIV_03.dat \\(Is a directory\\)"},
   };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "simulation/ion_run_fixture.h"
 #include "target/annealing_constants.h"
@@ -194,6 +195,40 @@ TEST_F(IonDamage, CteDZeroSwitchesTheDamageOff) {
   Start(std::string(kSiliconTarget) + "ENERGY 15000\nTha 7\nDose 1e16\nNumberOfImplants 50\nProjectiles 3 0\nCteD 0\n");
   Run(50);
   EXPECT_EQ(DefectsPerArea(), 0.0);
+}
+
+// The sequence of a dose table written as simulations of one input: As at 0
+// degree, 1e13, then 1e15, then 1e13 twice more, the last on a fresh target.
+// The fresh one starts undamaged and stops its ions as the first did (mean
+// depths within four standard errors of their difference); the one after the
+// high dose does not, which shows the comparison can see the damage.
+TEST_F(IonDamage, AFreshTargetAfterAHighDoseRepeatsTheFirstSimulation) {
+  const std::string first = "ENERGY 15000\nTha 0\nPhi 0\nRareEvent 0\nProjectiles 3 0\n";
+  const std::string input = std::string(kSiliconTarget) + first + "Dose 1e13\nNumberOfImplants 300\nNextSimulation\n" +
+                            "Dose 1e15\nNumberOfImplants 150\nNextSimulation\n" +
+                            "Dose 1e13\nNumberOfImplants 300\nNextSimulation\nFreshTarget On\n";
+  std::vector<test::Sample> depths(4);
+  double damageAtStart[4] = {};
+  Start(input);
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) BeginInProcess(*sim, i);
+    damageAtStart[i] = DefectsPerArea();
+    Run(sim->launch().numberOfImplants, [&](const List<Atom>& batch) {
+      for (const Atom& a : batch) {
+        if (IsIon(a) && Depth(a) >= 0.0) depths[i].Add(Depth(a));
+      }
+    });
+  }
+  EXPECT_EQ(damageAtStart[0], 0.0);
+  EXPECT_GT(damageAtStart[2], 0.0);
+  EXPECT_EQ(damageAtStart[3], 0.0) << "a fresh target holds no damage";
+  auto z = [&](int a, int b) {
+    const double se = std::hypot(depths[a].StandardError(), depths[b].StandardError());
+    return (depths[a].Mean() - depths[b].Mean()) / se;
+  };
+  EXPECT_LT(std::fabs(z(3, 0)), 4.0) << depths[3].Mean() << " against " << depths[0].Mean() << " angstrom";
+  EXPECT_GT(z(0, 2), 4.0) << "after 1e15 the ions should stop shallower: " << depths[2].Mean() << " against "
+                          << depths[0].Mean() << " angstrom";
 }
 
 }  // namespace

@@ -98,6 +98,31 @@ TEST_F(SimulationEnd, MolecularIonCountsEveryAtomOnce) {
   EXPECT_TRUE(std::filesystem::exists(sim->outputFolder().FilePath("profile_01_03.csv")));
 }
 
+// Each simulation writes its final files under its own HSTFile[ name, and
+// its summary says what the target held when it began.
+TEST_F(SimulationEnd, EachSimulationWritesUnderItsOwnNameAndSaysItsTarget) {
+  Start(std::string(kSiliconTarget) + "ENERGY 2000\nNumberOfImplants 5\nHSTFile[ first ]\nNextSimulation\n"
+        "HSTFile[ second ]\nNextSimulation\nFreshTarget On\n");
+  std::string out;
+  for (int n = 1; n <= 3; ++n) {
+    if (n > 1) BeginInProcess(*sim, n - 1);
+    Run(5);
+    testing::internal::CaptureStdout();
+    sim->EndSimulation(n);
+    out += testing::internal::GetCapturedStdout();
+  }
+  for (const char* file : {".first01_01", ".second02_01", ".second03_01"}) {
+    EXPECT_TRUE(std::filesystem::exists(sim->outputFolder().FilePath(file))) << file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(sim->outputFolder().FilePath(".second01_01")));
+  EXPECT_FALSE(std::filesystem::exists(sim->outputFolder().FilePath(".first02_01")));
+  const size_t second = out.find("Summary of simulation 2");
+  ASSERT_NE(second, std::string::npos) << out;
+  EXPECT_NE(out.find("  target: undamaged\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("  target: damaged by 1e+13 cm^-2 of simulation 1 (", second), std::string::npos) << out;
+  EXPECT_NE(out.find("  target: undamaged\n", out.find("Summary of simulation 3")), std::string::npos) << out;
+}
+
 // An input may hold any bytes: a symbol cut inside a UTF-8 letter, Latin-1
 // notes, a name that is no UTF-8 at all. summary.json stays JSON that a strict
 // reader parses, each stray byte a U+FFFD.
