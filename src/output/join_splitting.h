@@ -18,7 +18,7 @@ struct JoinedSimulation {
   bool moreParts = false;    // the dose is split and the next simulation carries its next part
   unsigned int implants = 0; // the trajectories its final profile must count
   bool simulated = true;     // this run ended this simulation and wrote its final profile
-  std::string name;          // the base name of its profile files; empty: the run's
+  std::string name{};        // the base name of its profile files; empty: the run's
 };
 
 struct SplitDoseProfiles {

@@ -68,7 +68,7 @@ struct ProfileSummary {
 struct SummaryTarget {
   // Depth of the back surface, angstrom: ions deeper left through the back.
   double backSurface = 1e30;
-  DepthBinning binning;
+  DepthBinning binning{};
   // Levels (atoms/cm^3) whose depths the summary gives, and the background
   // doping (0: none) whose depth is the junction's.
   std::vector<double> levels = {1e17, 1e16};
