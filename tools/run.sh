@@ -31,6 +31,7 @@ daemon_before=0
 status=0
 "$root/build/morvex" "$name" || status=$?
 if [ "$daemon_before" = 0 ] && [ -e "$daemon_file" ]; then
-  echo halt | pvm >/dev/null 2>&1 || true
+  # In a subshell: halting ends the console too, and its shell would say "Terminated".
+  (echo halt | pvm) >/dev/null 2>&1 || true
 fi
 exit "$status"
