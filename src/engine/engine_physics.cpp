@@ -30,7 +30,7 @@ double TablePhysics::PathLoss(const EDT* table, const MovingPath& path, double Z
 
 double TablePhysics::Straggle(double meanLoss, const MovingPath& path) {
   if (straggling_.variance == nullptr || !(electronsCrossed_ > 0.0) || !(meanLoss > 0.0)) return meanLoss;
-  const double v = std::sqrt(path.E0 * 4.0028650643040303e-05 / path.M1);  // Bohr velocities
+  const double v = std::sqrt(path.E0 * kEnergyToBohrVelocity2 / path.M1);  // Bohr velocities
   const double perElectron = straggling_.variance->VariancePerElectron(v, path.Z1, stopping_);
   return StraggledLoss(*straggling_.rng, meanLoss, electronsCrossed_, perElectron);
 }

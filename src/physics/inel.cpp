@@ -27,8 +27,6 @@ constexpr double kEmptyIntegral = 1e-10;
 constexpr double kReducedRadius = 2.1344602627814626;
 // Friction prefactor: turns Z^2 times the integral into SI units (J s / m^2).
 constexpr double kFrictionScale = 7.549079e-15;
-// E (eV) / M (amu) to the squared velocity in Bohr velocities.
-constexpr double kEnergyToBohrVelocity2 = 4.0028650643040303e-05;
 constexpr double kBohrVelocity = 2187690.0;  // m/s
 constexpr double kAngstrom = 1e-10;          // m
 constexpr double kJouleInEv = 6.241506363094028e+18;

@@ -6,6 +6,9 @@
 
 namespace morvex {
 
+// E (eV) / M (amu) to the squared velocity in Bohr velocities.
+constexpr double kEnergyToBohrVelocity2 = 4.0028650643040303e-05;
+
 // The moving atom (Z1, M1) goes from P0 along the unit d over L, with energy E0
 // at the start and E1 prescribed for the end (E0 for a free flight).
 struct MovingPath {

@@ -155,7 +155,7 @@ double PathLossWith(const DensityAt& density, const LayerStopping& stopping, con
   const double a = 0.4683766 / (gScreeningPower(Z1) + gScreeningPower(Z2));  // angstrom
   const double K = Z1 * Z2 * 1.60217733e-19 * 9e19;                          // eV angstrom
   const double s = L * 0.03333333333333333;
-  const double f = std::sqrt(4.0028650643040303e-05 / M1);
+  const double f = std::sqrt(kEnergyToBohrVelocity2 / M1);
   const bool nearField = Z2 != 0.0 && !nearAtoms.Empty();
   const Vector step = d * s;
   const double change = (E1 - E0) / kPathLossPoints;
