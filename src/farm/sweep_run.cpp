@@ -1,0 +1,163 @@
+#include "farm/sweep_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/json_value.h"
+#include "farm/sweep_cases.h"
+#include "farm/sweep_spec.h"
+#include "farm/sweep_table.h"
+#include "output/output_folder.h"
+
+extern char** environ;
+
+namespace morvex {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kCaseInput = "in.txt";
+
+std::string ReadWhole(const std::string& path, const std::string& what) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SweepError("cannot read " + what + " " + path + " (" + std::strerror(errno) + "); check the name");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The environment of a case's run: the table folders made absolute, since the
+// run works in the case's folder and not in the sweep's.
+std::vector<std::string> CaseEnvironment(const std::string& folder) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    if (entry.rfind("EDTDIR=", 0) != 0 && entry.rfind("TABLES3DDIR=", 0) != 0) env.push_back(entry);
+  }
+  for (const char* name : {"EDTDIR", "TABLES3DDIR"}) {
+    const char* value = std::getenv(name);
+    std::string dir = value != nullptr ? value : "Tables/";
+    if (!dir.empty() && dir[0] != '/') dir = (fs::absolute(folder) / dir).lexically_normal().string();
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    env.push_back(std::string(name) + "=" + dir);
+  }
+  return env;
+}
+
+// Runs `program in.txt` in `dir`, its output into out.txt and err.txt there;
+// returns its exit status, minus the signal when one ended it.
+int RunCase(const std::string& program, const std::string& dir, const std::vector<std::string>& env) {
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kCaseInput), nullptr};
+  const pid_t pid = fork();
+  if (pid < 0) throw SweepError(std::string("cannot start a case (") + std::strerror(errno) + "); free processes and run again");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+    execve(program.c_str(), argv, envp.data());
+    std::fprintf(stderr, "# Error: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
+    _exit(127);
+  }
+  int raw = 0;
+  while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+}
+
+std::string LastLines(const std::string& path, int count) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string out;
+  for (size_t i = lines.size() > static_cast<size_t>(count) ? lines.size() - count : 0; i < lines.size(); ++i)
+    out += "  " + lines[i] + "\n";
+  return out;
+}
+
+}  // namespace
+
+void RunSweep(const SweepRequest& request) {
+  const SweepSpec spec = ParseSweepSpec(ReadWhole(request.specPath, "the SPEC"), request.specPath);
+  const fs::path basePath = fs::path(request.specPath).parent_path() / spec.base;
+  const std::string baseText = ReadWhole(basePath.string(), "the base input");
+  const std::vector<SweepCase> cases = ExpandCases(spec);
+  // Every input first: a case the base cannot take stops the sweep before any run.
+  std::vector<std::string> inputs;
+  for (const SweepCase& c : cases)
+    inputs.push_back(CaseInput({.baseText = baseText, .baseName = basePath.string(), .sweepCase = c, .ions = spec.ions}));
+
+  const fs::path folder = request.folder;
+  const fs::path load = folder / "load";
+  if (!fs::is_regular_file(load))
+    throw SweepError("no file \"load\" in " + fs::absolute(folder).string() +
+                     ": every case runs the farm on the hosts it names; write one (\"echo $(hostname) 2 > load\")");
+  std::error_code ec;
+  fs::create_directories(folder / "cases", ec);
+  fs::create_directories(folder / "png", ec);
+  const std::vector<std::string> env = CaseEnvironment(folder.string());
+
+  std::vector<CaseResult> results;
+  const auto sweepStart = std::chrono::steady_clock::now();
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const SweepCase& c = cases[i];
+    const std::string name = "cases/" + c.Folder();
+    const fs::path dir = folder / name;
+    const fs::path summary = dir / (std::string("D") + kCaseInput) / "summary.json";
+    const std::string head = "# Case " + std::to_string(c.number) + " of " + std::to_string(cases.size()) + " (" +
+                             c.Folder() + "): ";
+    if (fs::exists(summary)) {
+      std::cerr << head << "finished before, kept\n";
+    } else {
+      fs::create_directories(dir, ec);
+      if (!WriteFileAtomically((dir / kCaseInput).string(), inputs[i]))
+        throw SweepError("cannot write " + (dir / kCaseInput).string() + " (" + std::strerror(errno) +
+                         "): free space or make the folder writable and run again");
+      fs::copy_file(load, dir / "load", fs::copy_options::overwrite_existing, ec);
+      std::cerr << head << "running\n" << std::flush;
+      const auto start = std::chrono::steady_clock::now();
+      const int status = RunCase(request.program, dir.string(), env);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (status != 0 || !fs::exists(summary))
+        throw SweepError("case " + c.Folder() + " failed (" + request.program + " ended with status " +
+                         std::to_string(status) + "); its messages, in " + (dir / "err.txt").string() + ", end with\n" +
+                         LastLines((dir / "err.txt").string(), 5) +
+                         "Fix the cause and run morvex-table again: the finished cases are kept");
+      char done[64];
+      std::snprintf(done, sizeof(done), "done in %.1f s\n", seconds);
+      std::cerr << head << done;
+    }
+    CaseResult result{.sweepCase = &c, .folder = name, .png = "", .summary = {}};
+    try {
+      result.summary = JsonValue::Parse(ReadWhole(summary.string(), "the summary"));
+    } catch (const JsonError& e) {
+      throw SweepError(summary.string() + " is not JSON (" + e.what() + "): remove the case's folder " + dir.string() +
+                       " and run morvex-table again to redo it");
+    }
+    const fs::path png = dir / (std::string("D") + kCaseInput) / (std::string(kCaseOutputName) + "01.png");
+    if (fs::exists(png) && fs::copy_file(png, folder / "png" / (c.Folder() + ".png"), fs::copy_options::overwrite_existing, ec))
+      result.png = "png/" + c.Folder() + ".png";
+    results.push_back(std::move(result));
+  }
+  WriteSweepTables(results, folder.string());
+  const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - sweepStart).count();
+  char line[160];
+  std::snprintf(line, sizeof(line), "# Sweep of %zu cases: table.csv and table.json written, %.1f s\n", cases.size(), total);
+  std::cerr << line;
+}
+
+}  // namespace morvex
