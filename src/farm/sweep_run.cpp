@@ -1,6 +1,7 @@
 #include "farm/sweep_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +29,29 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kCaseInput = "in.txt";
+
+// A stop asked of the sweep goes to the case running, and the sweep ends once
+// that run has ended, so that a case stopped half way never looks finished.
+volatile sig_atomic_t stopSignal = 0;
+volatile sig_atomic_t runningCase = 0;  // its process id, 0 between cases
+
+void ForwardStop(int signal) {
+  stopSignal = signal;
+  if (runningCase > 0) kill(runningCase, signal);
+}
+
+void CatchStops() {
+  struct sigaction action {};
+  action.sa_handler = ForwardStop;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+void StopIfAsked(const std::string& state) {
+  if (stopSignal != 0)
+    throw SweepError("stopped by signal " + std::to_string(stopSignal) + " " + state +
+                     "; run morvex-table again to go on: the finished cases are kept");
+}
 
 std::string ReadWhole(const std::string& path, const std::string& what) {
   std::ifstream in(path, std::ios::binary);
@@ -73,9 +97,13 @@ int RunCase(const std::string& program, const std::string& dir, const std::vecto
     std::fprintf(stderr, "# Error: cannot run %s: %s\n", program.c_str(), std::strerror(errno));
     _exit(127);
   }
+  runningCase = pid;
+  // A stop that came between the start and now reaches the case too.
+  if (stopSignal != 0) kill(pid, stopSignal);
   int raw = 0;
   while (waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
   }
+  runningCase = 0;
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
 }
 
@@ -110,6 +138,7 @@ void RunSweep(const SweepRequest& request) {
   fs::create_directories(folder / "cases", ec);
   fs::create_directories(folder / "png", ec);
   const std::vector<std::string> env = CaseEnvironment(folder.string());
+  CatchStops();
 
   std::vector<CaseResult> results;
   const auto sweepStart = std::chrono::steady_clock::now();
@@ -123,6 +152,7 @@ void RunSweep(const SweepRequest& request) {
     if (fs::exists(summary)) {
       std::cerr << head << "finished before, kept\n";
     } else {
+      StopIfAsked("before case " + c.Folder());
       fs::create_directories(dir, ec);
       if (!WriteFileAtomically((dir / kCaseInput).string(), inputs[i]))
         throw SweepError("cannot write " + (dir / kCaseInput).string() + " (" + std::strerror(errno) +
@@ -132,6 +162,11 @@ void RunSweep(const SweepRequest& request) {
       const auto start = std::chrono::steady_clock::now();
       const int status = RunCase(request.program, dir.string(), env);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (status != 0) {
+        // A run ended early may have written the summary of the ions it had: the case is not finished.
+        fs::remove(summary, ec);
+        StopIfAsked("during case " + c.Folder() + " (not finished)");
+      }
       if (status != 0 || !fs::exists(summary))
         throw SweepError("case " + c.Folder() + " failed (" + request.program + " ended with status " +
                          std::to_string(status) + "); its messages, in " + (dir / "err.txt").string() + ", end with\n" +
@@ -140,6 +175,7 @@ void RunSweep(const SweepRequest& request) {
       char done[64];
       std::snprintf(done, sizeof(done), "done in %.1f s\n", seconds);
       std::cerr << head << done;
+      StopIfAsked("after case " + c.Folder());
     }
     CaseResult result{.sweepCase = &c, .folder = name, .png = "", .summary = {}};
     try {

@@ -73,6 +73,46 @@ TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
   EXPECT_EQ(Count(ReadFile(dir_.File("table.csv")), "\n"), 3u);
 }
 
+// A sweep stopped during a case stops that case's run too; the case does not
+// count as finished, and the next sweep redoes it and keeps the first.
+TEST_F(Sweep, StoppedDuringACaseLeavesItUnfinishedAndGoesOnFromIt) {
+  dir_.Write("load", ThisHost() + " 2\n");
+  // The second case, 100 keV, takes far longer than the first.
+  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 300\n");
+  const std::string command = "exec env " + env_ + " '" + SweepProgram() + "' t.spec >sweep.out 2>sweep.err";
+  const pid_t sweep = fork();
+  if (sweep == 0) {
+    if (chdir(dir_.Path().c_str()) != 0) _exit(127);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string case1 = dir_.File("cases/001_2keV"), case2 = dir_.File("cases/002_100keV");
+  const bool secondRunning = test::WaitFor(
+      [&] { return !test::ProgramProcesses(case2).empty(); }, std::chrono::minutes(2));
+  kill(sweep, SIGTERM);
+  int raw = 0;
+  ASSERT_EQ(waitpid(sweep, &raw, 0), sweep);
+  ASSERT_TRUE(secondRunning) << ReadFile(dir_.File("sweep.err"));
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 1) << raw;
+  const std::string err = ReadFile(dir_.File("sweep.err"));
+  EXPECT_NE(err.find("stopped by signal 15 during case 002_100keV (not finished); run morvex-table again"),
+            std::string::npos) << err;
+  EXPECT_TRUE(test::ProgramProcesses(case2).empty());
+  EXPECT_FALSE(std::filesystem::exists(case2 + "/Din.txt/summary.json"));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("table.csv")));
+  const timespec summaryTime = Modified(case1 + "/Din.txt/summary.json");
+
+  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 20\n");
+  const CommandResult again = RunSweep();
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find("(001_2keV): finished before, kept\n"), std::string::npos) << again.err;
+  EXPECT_NE(again.err.find("(002_100keV): running\n"), std::string::npos) << again.err;
+  EXPECT_TRUE(Same(Modified(case1 + "/Din.txt/summary.json"), summaryTime));
+  const std::string csv = ReadFile(dir_.File("table.csv"));
+  EXPECT_NE(csv.find("\n1,cases/001_2keV,B,B,2,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\n2,cases/002_100keV,B,B,100,"), std::string::npos) << csv;
+}
+
 TEST_F(Sweep, RefusesBadSpecOrMissingLoadBeforeAnyCase) {
   dir_.Write("t.spec", "base: in.txt\ntilt_deg: 7 95\n");
   dir_.Write("load", ThisHost() + " 1\n");
