@@ -16,8 +16,10 @@
 
 #include "core/json_value.h"
 #include "farm/sweep_cases.h"
+#include "farm/sweep_picture.h"
 #include "farm/sweep_spec.h"
 #include "farm/sweep_table.h"
+#include "output/final_plot.h"
 #include "output/output_folder.h"
 
 extern char** environ;
@@ -107,6 +109,44 @@ int RunCase(const std::string& program, const std::string& dir, const std::vecto
   return WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
 }
 
+// The depths (nm) where the case's layers after the first begin: its XMin lines above 0.
+std::vector<double> Interfaces(const std::string& input) {
+  std::vector<double> depths;
+  std::istringstream lines(input);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string keyword;
+    double x = 0.0;
+    if ((words >> keyword >> x) && keyword == "XMin" && x > 0.0) depths.push_back(x * 0.1);
+  }
+  return depths;
+}
+
+// The case's picture with the dual-Pearson fits, copied beside the table as
+// png/<case>.png; the run's own picture when it cannot be drawn. Empty when neither exists.
+std::string CasePicture(const fs::path& output, const std::string& input, const JsonValue& summary,
+                        const fs::path& target) {
+  const std::vector<JsonValue>& sims = summary["simulations"].Items();
+  if (sims.empty()) return "";
+  const JsonValue& sim = sims.back();
+  const std::string image = std::string(kCaseOutputName) + "_dual_pearson.png";
+  const std::string title = TitleOf({.ion = sim["ion"].Text(), .energyKeV = sim["energy_keV"].Number(),
+                                     .tiltDegree = sim["tilt_deg"].Number(),
+                                     .twistDegree = sim["twist_deg"].Number(), .dose = sim["dose_cm2"].Number()});
+  std::string why;
+  fs::path source = output / image;
+  if (!DrawCasePicture({.outputFolder = output.string(), .title = title, .interfacesNm = Interfaces(input),
+                        .image = image},
+                       summary, &why)) {
+    source = output / (std::string(kCaseOutputName) + "01.png");
+    std::cerr << "# Warning: morvex-table, the picture with the dual-Pearson fit of " << output.string()
+              << " was not drawn: " << why << "; the table links the run's own picture when there is one\n";
+  }
+  std::error_code ec;
+  if (!fs::exists(source) || !fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec)) return "";
+  return target.string();
+}
+
 std::string LastLines(const std::string& path, int count) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -184,8 +224,8 @@ void RunSweep(const SweepRequest& request) {
       throw SweepError(summary.string() + " is not JSON (" + e.what() + "): remove the case's folder " + dir.string() +
                        " and run morvex-table again to redo it");
     }
-    const fs::path png = dir / (std::string("D") + kCaseInput) / (std::string(kCaseOutputName) + "01.png");
-    if (fs::exists(png) && fs::copy_file(png, folder / "png" / (c.Folder() + ".png"), fs::copy_options::overwrite_existing, ec))
+    if (!CasePicture(dir / (std::string("D") + kCaseInput), inputs[i], result.summary,
+                     folder / "png" / (c.Folder() + ".png")).empty())
       result.png = "png/" + c.Folder() + ".png";
     results.push_back(std::move(result));
   }
