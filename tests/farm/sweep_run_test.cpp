@@ -58,8 +58,9 @@ TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
   EXPECT_NE(ReadFile(case1 + "/out.txt").find("# Total slaves started : 2\n"), std::string::npos);
 
   // With gnuplot each case has its picture beside the table.
-  if (test::RunCommand("command -v gnuplot", dir_.Path()).status == 0)
+  if (test::RunCommand("command -v gnuplot", dir_.Path()).status == 0) {
     EXPECT_TRUE(std::filesystem::is_regular_file(dir_.File("png/002_3keV_tilt7.png")));
+  }
   const std::string summary1 = case1 + "/Din.txt/summary.json";
   const timespec summaryTime = Modified(summary1), inputTime = Modified(case1 + "/in.txt");
   // The second case as a run stopped before its end leaves it: no summary.
