@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "core/json_value.h"
@@ -89,7 +90,8 @@ int RunCase(const std::string& program, const std::string& dir, const std::vecto
   envp.push_back(nullptr);
   char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(kCaseInput), nullptr};
   const pid_t pid = fork();
-  if (pid < 0) throw SweepError(std::string("cannot start a case (") + std::strerror(errno) + "); free processes and run again");
+  if (pid < 0)
+    throw SweepError(std::string("cannot start a case (") + std::strerror(errno) + "); free processes and run again");
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
     const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -167,7 +169,8 @@ void RunSweep(const SweepRequest& request) {
   // Every input first: a case the base cannot take stops the sweep before any run.
   std::vector<std::string> inputs;
   for (const SweepCase& c : cases)
-    inputs.push_back(CaseInput({.baseText = baseText, .baseName = basePath.string(), .sweepCase = c, .ions = spec.ions}));
+    inputs.push_back(
+        CaseInput({.baseText = baseText, .baseName = basePath.string(), .sweepCase = c, .ions = spec.ions}));
 
   const fs::path folder = request.folder;
   const fs::path load = folder / "load";
@@ -189,8 +192,14 @@ void RunSweep(const SweepRequest& request) {
     const fs::path summary = dir / (std::string("D") + kCaseInput) / "summary.json";
     const std::string head = "# Case " + std::to_string(c.number) + " of " + std::to_string(cases.size()) + " (" +
                              c.Folder() + "): ";
-    if (fs::exists(summary)) {
+    const bool kept = fs::exists(summary);
+    if (kept) {
       std::cerr << head << "finished before, kept\n";
+      std::ifstream ran(dir / kCaseInput, std::ios::binary);
+      const std::string before((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
+      if (before != inputs[i])
+        std::cerr << "# Warning: morvex-table, case " << c.Folder() << " ran from another input than the base and "
+                  << "SPEC give now; its row is that run's: remove " << dir.string() << " to run it again\n";
     } else {
       StopIfAsked("before case " + c.Folder());
       fs::create_directories(dir, ec);
@@ -224,15 +233,18 @@ void RunSweep(const SweepRequest& request) {
       throw SweepError(summary.string() + " is not JSON (" + e.what() + "): remove the case's folder " + dir.string() +
                        " and run morvex-table again to redo it");
     }
-    if (!CasePicture(dir / (std::string("D") + kCaseInput), inputs[i], result.summary,
-                     folder / "png" / (c.Folder() + ".png")).empty())
+    // A kept case keeps its picture too.
+    const fs::path picture = folder / "png" / (c.Folder() + ".png");
+    if ((kept && fs::exists(picture)) ||
+        !CasePicture(dir / (std::string("D") + kCaseInput), inputs[i], result.summary, picture).empty())
       result.png = "png/" + c.Folder() + ".png";
     results.push_back(std::move(result));
   }
   WriteSweepTables(results, folder.string());
   const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - sweepStart).count();
   char line[160];
-  std::snprintf(line, sizeof(line), "# Sweep of %zu cases: table.csv and table.json written, %.1f s\n", cases.size(), total);
+  std::snprintf(line, sizeof(line), "# Sweep of %zu cases: table.csv and table.json written, %.1f s\n", cases.size(),
+                total);
   std::cerr << line;
 }
 

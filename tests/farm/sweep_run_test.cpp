@@ -75,14 +75,23 @@ TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
   EXPECT_TRUE(Same(Modified(summary1), summaryTime));
   EXPECT_TRUE(Same(Modified(case1 + "/in.txt"), inputTime));
   EXPECT_EQ(Count(ReadFile(dir_.File("table.csv")), "\n"), 3u);
+  EXPECT_EQ(second.err.find("# Warning"), std::string::npos) << second.err;
+
+  // A base changed since: the kept cases say their rows come from the earlier input.
+  dir_.Write("in.txt", "NumberOfImplants 6\n");
+  const CommandResult third = RunSweep();
+  ASSERT_EQ(third.status, 0) << third.err;
+  EXPECT_NE(third.err.find("case 001_2keV_tilt7 ran from another input than the base and SPEC give now"),
+            std::string::npos) << third.err;
+  EXPECT_TRUE(Same(Modified(summary1), summaryTime));
 }
 
 // A sweep stopped during a case stops that case's run too; the case does not
 // count as finished, and the next sweep redoes it and keeps the first.
 TEST_F(Sweep, StoppedDuringACaseLeavesItUnfinishedAndGoesOnFromIt) {
   dir_.Write("load", ThisHost() + " 2\n");
-  // The second case, 100 keV, takes far longer than the first.
-  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 300\n");
+  // The second case, 100 keV, takes seconds: the stop comes long before its end.
+  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 3000\n");
   const std::string command = "exec env " + env_ + " '" + SweepProgram() + "' t.spec >sweep.out 2>sweep.err";
   const pid_t sweep = fork();
   if (sweep == 0) {
