@@ -23,6 +23,8 @@ const std::vector<Column>& SpeciesColumns() {
       {"drp_nm", {"drp_nm"}},
       {"skewness", {"skewness"}},
       {"kurtosis", {"kurtosis"}},
+      {"lateral_straggle_nm", {"lateral_straggle_nm"}},
+      {"lateral_kurtosis", {"lateral_kurtosis"}},
       {"peak_concentration_cm3", {"peak_concentration_cm3"}},
       {"peak_depth_nm", {"peak_depth_nm"}},
       {"retained_dose_cm2", {"retained_dose_cm2"}},

@@ -1,6 +1,7 @@
 #include "output/histo3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -74,6 +75,35 @@ void Histo3D::Add(const Vector& position, double weight, double distance) {
   ymax = std::max(ymax, position.y);
   zmin = std::min(zmin, position.z);
   zmax = std::max(zmax, position.z);
+}
+
+LateralMoments LateralMomentsOf(const Histo3D& map, double backSurface) {
+  auto inside = [&](const FinalPoint& p) { return p.x >= 0.0 && p.x <= backSurface && p.weight > 0.0; };
+  double w = 0.0, y = 0.0, z = 0.0;
+  map.points.ForEach(0, [&](const FinalPoint& p) {
+    if (!inside(p)) return;
+    w += p.weight;
+    y += p.weight * p.y;
+    z += p.weight * p.z;
+  });
+  LateralMoments m;
+  if (!(w > 0.0)) return m;
+  y /= w;
+  z /= w;
+  double m2 = 0.0, m4 = 0.0;
+  map.points.ForEach(0, [&](const FinalPoint& p) {
+    if (!inside(p)) return;
+    for (const double d : {p.y - y, p.z - z}) {
+      m2 += p.weight * d * d;
+      m4 += p.weight * d * d * d * d;
+    }
+  });
+  m2 /= 2.0 * w;
+  m4 /= 2.0 * w;
+  m.known = m2 > 0.0;
+  m.straggleNm = std::sqrt(m2) * 0.1;
+  m.kurtosis = m.known ? m4 / (m2 * m2) : 0.0;
+  return m;
 }
 
 void Histo3D::Save(const OutputFolder& folder, int index, double dose, double windowArea, int ascii) {

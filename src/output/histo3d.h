@@ -47,6 +47,16 @@ struct Histo3D {
   void SaveCoordinates(const OutputFolder& folder, int index, double dose) const;
 };
 
+// The lateral spread of the ions at rest in the target (depth 0 to backSurface,
+// angstrom): one distribution pooled over the two surface axes, each taken
+// about its weighted mean (a tilted beam shifts the mean, not the spread).
+struct LateralMoments {
+  bool known = false;     // false without weight in the target
+  double straggleNm = 0.0;
+  double kurtosis = 0.0;  // 3 for a Gaussian
+};
+LateralMoments LateralMomentsOf(const Histo3D& map, double backSurface);
+
 // One per species index 1..10; slot 0 stays empty.
 
 }  // namespace morvex

@@ -11,6 +11,7 @@
 #include "output/depth_bins.h"
 #include "output/dual_pearson_fit.h"
 #include "output/hist.h"
+#include "output/histo3d.h"
 #include "output/pearson_iv.h"
 
 namespace morvex {
@@ -62,6 +63,8 @@ struct ProfileSummary {
   // At the levels the input asks for, in its order, the background doping last.
   std::vector<JunctionDepth> junctions;
   double binWidthNm = 0.0;  // of the profile these come from
+  // From the final positions (the species' map), set beside the depth moments.
+  LateralMoments lateral;
 };
 
 // What the summary needs beyond the histogram.

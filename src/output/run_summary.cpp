@@ -183,6 +183,10 @@ std::string SummaryText(const SimulationSummary& s) {
            "weights add up to " + Num(p.realIons) + ", the real ions that the dose puts on the ImplantationArea\n";
     out += "    Rp " + Num(p.rpNm) + " nm, dRp " + Num(p.drpNm) + " nm, skewness " + Num(p.skewness) +
            ", kurtosis " + Num(p.kurtosis) + "\n";
+    if (p.lateral.known) {
+      out += "    lateral straggle " + Num(p.lateral.straggleNm) + " nm, lateral kurtosis " + Num(p.lateral.kurtosis) +
+             " (about the mean, over both surface axes)\n";
+    }
     out += "    peak " + Num(p.peakConcentration) + " cm^-3 at " + Num(p.peakDepthNm) + " nm; retained dose " +
            Num(p.retainedDose) + " cm^-2; back-scattered " + Percent(p.backScatteredFraction) + ", transmitted " +
            Percent(p.transmittedFraction) + "\n";
@@ -230,6 +234,8 @@ std::string SummaryJson(const RunSummary& run) {
              ", \"virtual_ions\": " + std::to_string(p.virtualIons) + ",\n        \"rp_nm\": " + JsonNumber(p.rpNm) +
              ", \"drp_nm\": " + JsonNumber(p.drpNm) + ", \"skewness\": " + JsonNumber(p.skewness) +
              ", \"kurtosis\": " + JsonNumber(p.kurtosis) +
+             ",\n        \"lateral_straggle_nm\": " + (p.lateral.known ? JsonNumber(p.lateral.straggleNm) : "null") +
+             ", \"lateral_kurtosis\": " + (p.lateral.known ? JsonNumber(p.lateral.kurtosis) : "null") +
              ",\n        \"peak_concentration_cm3\": " + JsonNumber(p.peakConcentration) +
              ", \"peak_depth_nm\": " + JsonNumber(p.peakDepthNm) +
              ", \"retained_dose_cm2\": " + JsonNumber(p.retainedDose) +

@@ -237,8 +237,10 @@ void Simulation::WriteSummary(int n) {
     if (!outputFolder_.Rewrite(csv, ProfileCsv(h, ProfileBinning()))) {
       Fatal(kCannotWriteStatus, CannotWrite("Simulation::WriteSummary", outputFolder_.FilePath(csv), errno));
     }
-    summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv,
-                               SummarizeProfile(h, SummaryOfProfiles())});
+    const SummaryTarget target = SummaryOfProfiles();
+    ProfileSummary profile = SummarizeProfile(h, target);
+    profile.lateral = LateralMomentsOf(tallies.maps[s], target.backSurface);
+    summary.species.push_back({s, model.species.Goto(s).SymbolText(), csv, profile});
   }
   summary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - simulationStart_).count();
   std::cout << SummaryText(summary) << "\n" << std::flush;

@@ -71,7 +71,8 @@ TEST(SweepTable, OneRowPerCaseAndSpeciesWithNullsEmptyAndEveryJunctionLevel) {
   const std::vector<std::string> csv = Lines(test::ReadFile(dir.File("table.csv")));
   ASSERT_EQ(csv.size(), 4u) << test::ReadFile(dir.File("table.csv"));
   EXPECT_EQ(csv[0].rfind("case,folder,ion,species,energy_keV,tilt_deg,twist_deg,dose_cm2,oxide_nm,temperature_K,"
-                         "ions_simulated,rp_nm,drp_nm,skewness,kurtosis,peak_concentration_cm3,",
+                         "ions_simulated,rp_nm,drp_nm,skewness,kurtosis,lateral_straggle_nm,lateral_kurtosis,"
+                         "peak_concentration_cm3,",
                          0),
             0u)
       << csv[0];

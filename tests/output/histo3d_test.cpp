@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -149,6 +150,45 @@ TEST_F(Map3D, RangeOfZeroWidthFillsOneLayerOfCells) {
 
 TEST_F(Map3D, EmptyMapEndsTheRun) {
   EXPECT_EXIT(map_.Save(folder_, 1, 1e13, 100.0, 0), testing::ExitedWithCode(403 & 0xFF), "RealIons <=0");
+}
+
+}  // namespace
+}  // namespace morvex
+
+namespace morvex {
+namespace {
+
+// Lateral moments against the laws the positions are drawn from: a Gaussian
+// (kurtosis 3, its sample variance 24 / n) and a uniform one (kurtosis 1.8,
+// 1.32 / n), each about a shifted mean,
+// with ions outside the target that must not count.
+TEST(LateralMoments, MatchTheLawOfTheFinalPositionsInTheTarget) {
+  std::mt19937 rng(20261218);
+  struct Case {
+    bool gaussian;
+    double spreadA;  // standard deviation, angstrom
+    double kurtosis;
+  };
+  for (const Case& c : {Case{true, 50.0, 3.0}, Case{false, 80.0, 1.8}}) {
+    Histo3D map;
+    std::normal_distribution<double> normal(0.0, c.spreadA);
+    const double half = c.spreadA * std::sqrt(3.0);
+    std::uniform_real_distribution<double> uniform(-half, half);
+    auto draw = [&] { return c.gaussian ? normal(rng) : uniform(rng); };
+    const int n = 20000;
+    for (int i = 0; i < n; ++i) map.Add(Vector(100.0, 30.0 + draw(), -70.0 + draw()), 1.0, 0.0);
+    // Back-scattered and transmitted ions, far to the side.
+    map.Add(Vector(-5.0, 1e4, 1e4), 1.0, 0.0);
+    map.Add(Vector(2e3, -1e4, 1e4), 1.0, 0.0);
+    const LateralMoments m = LateralMomentsOf(map, 1e3);
+    ASSERT_TRUE(m.known);
+    // Two axes: 2n samples; the variance of a sample variance is (mu4 - sigma^4) / samples.
+    const double samples = 2.0 * n, s2 = c.spreadA * c.spreadA;
+    const double varianceError = s2 * std::sqrt((c.kurtosis - 1.0) / samples);
+    EXPECT_NEAR(m.straggleNm * m.straggleNm * 100.0, s2, 4.0 * varianceError) << c.gaussian;
+    EXPECT_NEAR(m.kurtosis, c.kurtosis, 4.0 * std::sqrt((c.gaussian ? 24.0 : 1.32) / samples)) << c.gaussian;
+  }
+  EXPECT_FALSE(LateralMomentsOf(Histo3D{}, 1e3).known);
 }
 
 }  // namespace

@@ -247,6 +247,7 @@ assert (first["target_start"], first["prior_dose_cm2"], first["prior_simulations
 assert (second["target_start"], second["prior_dose_cm2"], second["prior_simulations"]) == ("damaged", 1e14, [1, 1])
 sp = first["species"][0]
 keys = {"species", "symbol", "profile_csv", "real_ions", "virtual_ions", "rp_nm", "drp_nm", "skewness", "kurtosis",
+        "lateral_straggle_nm", "lateral_kurtosis",
         "peak_concentration_cm3", "peak_depth_nm", "retained_dose_cm2", "backscattered_fraction",
         "transmitted_fraction", "depth_below_1e16_nm", "depth_below_1e17_nm", "pearson_iv",
         "depth_below_1e16_min_nm", "depth_below_1e16_max_nm", "depth_below_1e16_one_record",
