@@ -74,7 +74,7 @@ std::string ProjectilesLine(const std::string& formula, const std::vector<std::s
       if (symbols[k] == symbol) index = static_cast<int>(k) + 1;
     if (index == 0)
       throw SweepError("species " + formula + ": " + baseName + " has no \"Atom " + symbol +
-                       " ...\" line; add the atom to the base input or take the species out of the SPEC");
+                       " ...\" line; add the atom to the base input or take the species out of the GRID");
     for (int n = 0; n < count; ++n) line += " " + std::to_string(index);
     i = digits;
   }
@@ -97,9 +97,9 @@ std::string SweepCase::Value(Axis axis) const {
   return "";
 }
 
-std::vector<SweepCase> ExpandCases(const SweepSpec& spec) {
+std::vector<SweepCase> ExpandCases(const SweepGrid& grid) {
   std::vector<SweepCase> cases(1);
-  for (const AxisValues& axis : spec.axes) {
+  for (const AxisValues& axis : grid.axes) {
     std::vector<SweepCase> next;
     for (const SweepCase& c : cases)
       for (const std::string& v : axis.values) {
@@ -136,7 +136,7 @@ std::string CaseInput(const CaseInputRequest& r) {
     const std::string word = FirstWord(line);
     if (word == "NextSimulation")
       throw SweepError(r.baseName + " holds several simulations (NextSimulation); a case is one implant: keep one "
-                       "simulation in the base and put the values that change into the SPEC");
+                       "simulation in the base and put the values that change into the GRID");
     if (word == "NextLayer") ++layer;
     bool drop = false;
     for (const std::string& d : dropped) drop = drop || word == d;
@@ -153,7 +153,7 @@ std::string CaseInput(const CaseInputRequest& r) {
   }
   if (!oxide.empty() && !(oxideEnd && siliconStart))
     throw SweepError(r.baseName + " has no screen oxide to resize: oxide_nm needs layer 1 (the oxide) with an XMax "
-                     "line and layer 2 after NextLayer with an XMin line; add them or take oxide_nm out of the SPEC");
+                     "line and layer 2 after NextLayer with an XMin line; add them or take oxide_nm out of the GRID");
 
   out += "\n# The case's values (morvex-table)\n";
   const std::string species = c.Value(Axis::kSpecies);

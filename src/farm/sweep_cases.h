@@ -1,29 +1,29 @@
-// The cases of an implant table: every combination of the SPEC's axis values,
+// The cases of an implant table: every combination of the GRID's axis values,
 // each with its folder name and the input that runs it alone on a fresh target.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "farm/sweep_spec.h"
+#include "farm/sweep_grid.h"
 
 namespace morvex {
 
 struct CaseSetting {
   Axis axis;
-  std::string value;  // as written in the SPEC
+  std::string value;  // as written in the GRID
 };
 
 struct SweepCase {
   int number = 0;                     // from 1, the first axis varying slowest
-  std::vector<CaseSetting> settings;  // one per axis of the SPEC
+  std::vector<CaseSetting> settings;  // one per axis of the GRID
   // "NNN_label": the number and the values, only letters, digits, '.', '-' and '_'.
   std::string Folder() const;
-  // The value of `axis`, empty when the SPEC leaves it to the base.
+  // The value of `axis`, empty when the GRID leaves it to the base.
   std::string Value(Axis axis) const;
 };
 
-std::vector<SweepCase> ExpandCases(const SweepSpec& spec);
+std::vector<SweepCase> ExpandCases(const SweepGrid& grid);
 
 struct CaseInputRequest {
   const std::string& baseText;  // the base input

@@ -18,7 +18,7 @@
 #include "core/json_value.h"
 #include "farm/sweep_cases.h"
 #include "farm/sweep_picture.h"
-#include "farm/sweep_spec.h"
+#include "farm/sweep_grid.h"
 #include "farm/sweep_table.h"
 #include "output/final_plot.h"
 #include "output/output_folder.h"
@@ -162,15 +162,15 @@ std::string LastLines(const std::string& path, int count) {
 }  // namespace
 
 void RunSweep(const SweepRequest& request) {
-  const SweepSpec spec = ParseSweepSpec(ReadWhole(request.specPath, "the SPEC"), request.specPath);
-  const fs::path basePath = fs::path(request.specPath).parent_path() / spec.base;
+  const SweepGrid grid = ParseSweepGrid(ReadWhole(request.gridPath, "the GRID"), request.gridPath);
+  const fs::path basePath = fs::path(request.gridPath).parent_path() / grid.base;
   const std::string baseText = ReadWhole(basePath.string(), "the base input");
-  const std::vector<SweepCase> cases = ExpandCases(spec);
+  const std::vector<SweepCase> cases = ExpandCases(grid);
   // Every input first: a case the base cannot take stops the sweep before any run.
   std::vector<std::string> inputs;
   for (const SweepCase& c : cases)
     inputs.push_back(
-        CaseInput({.baseText = baseText, .baseName = basePath.string(), .sweepCase = c, .ions = spec.ions}));
+        CaseInput({.baseText = baseText, .baseName = basePath.string(), .sweepCase = c, .ions = grid.ions}));
 
   const fs::path folder = request.folder;
   const fs::path load = folder / "load";
@@ -199,7 +199,7 @@ void RunSweep(const SweepRequest& request) {
       const std::string before((std::istreambuf_iterator<char>(ran)), std::istreambuf_iterator<char>());
       if (before != inputs[i])
         std::cerr << "# Warning: morvex-table, case " << c.Folder() << " ran from another input than the base and "
-                  << "SPEC give now; its row is that run's: remove " << dir.string() << " to run it again\n";
+                  << "GRID give now; its row is that run's: remove " << dir.string() << " to run it again\n";
     } else {
       StopIfAsked("before case " + c.Folder());
       fs::create_directories(dir, ec);

@@ -1,4 +1,4 @@
-// A sweep run: every case of a SPEC in its own folder, each a run of the
+// A sweep run: every case of a GRID in its own folder, each a run of the
 // farm's program on all its workers, then the table of the results. A case
 // whose summary.json exists is finished and kept, so an interrupted sweep
 // goes on where it stopped.
@@ -9,7 +9,7 @@
 namespace morvex {
 
 struct SweepRequest {
-  std::string specPath;  // the SPEC file
+  std::string gridPath;  // the GRID file
   std::string program;   // the farm's program (morvex) run for each case
   std::string folder;    // where cases/, png/ and the tables go; the `load` and Tables/ are taken from here
 };

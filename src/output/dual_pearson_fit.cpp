@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/simplex_minimizer.h"
+#include "output/pearson_iv.h"
 
 namespace morvex {
 
@@ -23,11 +24,6 @@ constexpr double kLargestSkewness = 4.0;
 // A component's kurtosis stays within this of the type-IV boundary: beyond,
 // the profile no longer fixes it and the search would run off to infinity.
 constexpr double kLargestExcessKurtosis = 40.0;
-
-double BoundaryKurtosis(double skewness) {
-  const double g = skewness * skewness;
-  return (39.0 * g + 48.0 + 6.0 * std::pow(g + 4.0, 1.5)) / (32.0 - g);
-}
 
 std::string Number(double value) {
   char buffer[32];
@@ -48,7 +44,7 @@ struct Coordinates {
       m.mean = p[i] * scale;
       m.straggle = std::exp(p[i + 1]) * scale;
       m.skewness = kLargestSkewness * std::tanh(p[i + 2]);
-      m.kurtosis = BoundaryKurtosis(m.skewness) + kLargestExcessKurtosis / (1.0 + std::exp(-p[i + 3]));
+      m.kurtosis = TypeIVBoundaryKurtosis(m.skewness) + kLargestExcessKurtosis / (1.0 + std::exp(-p[i + 3]));
       return m;
     };
     head = one(0);
@@ -62,7 +58,7 @@ struct Coordinates {
       p.push_back(m.mean / scale);
       p.push_back(std::log(m.straggle / scale));
       p.push_back(std::atanh(skewness / kLargestSkewness));
-      const double excess = std::clamp(m.kurtosis - BoundaryKurtosis(skewness), 0.01, 0.99 * kLargestExcessKurtosis);
+      const double excess = std::clamp(m.kurtosis - TypeIVBoundaryKurtosis(skewness), 0.01, 0.99 * kLargestExcessKurtosis);
       p.push_back(std::log(excess / (kLargestExcessKurtosis - excess)));
     }
     p.push_back(std::log(fraction / (1.0 - fraction)));
@@ -161,9 +157,9 @@ DualPearsonFit FitDualPearson(const DualPearsonInput& in) {
   const double wholeSkew = std::clamp(w.skewness, -2.0, 2.0);
   std::vector<std::vector<double>> starts;
   for (double fraction : {0.05, 0.2, 0.5}) {
-    const PearsonMoments head{peakDepth, 0.6 * w.straggle, 0.0, BoundaryKurtosis(0.0) + 0.3};
+    const PearsonMoments head{peakDepth, 0.6 * w.straggle, 0.0, TypeIVBoundaryKurtosis(0.0) + 0.3};
     const PearsonMoments tail{w.mean + 0.5 * w.straggle, 1.5 * w.straggle, wholeSkew,
-                              BoundaryKurtosis(wholeSkew) + 1.0};
+                              TypeIVBoundaryKurtosis(wholeSkew) + 1.0};
     starts.push_back(coordinates.FromMoments(head, tail, fraction));
   }
   SimplexResult best;
@@ -200,7 +196,7 @@ DualPearsonFit FitDualPearson(const DualPearsonInput& in) {
   // profile, but its numbers are a shape, not moments a table can trust.
   for (const auto& [name, m] : {std::pair<const char*, const PearsonMoments&>{"head", fit.head}, {"tail", fit.tail}}) {
     const bool skewed = std::fabs(m.skewness) >= 0.99 * kLargestSkewness;
-    const bool peaked = m.kurtosis - BoundaryKurtosis(m.skewness) >= 0.99 * kLargestExcessKurtosis;
+    const bool peaked = m.kurtosis - TypeIVBoundaryKurtosis(m.skewness) >= 0.99 * kLargestExcessKurtosis;
     if (!skewed && !peaked) continue;
     fit.reason += std::string(fit.reason.empty() ? "" : "; ") + "the " + name + "'s " +
                   (skewed && peaked ? "skewness and kurtosis sit" : skewed ? "skewness sits" : "kurtosis sits") +

@@ -19,12 +19,15 @@ std::string Number(double value) {
 
 }  // namespace
 
+double TypeIVBoundaryKurtosis(double skewness) {
+  const double g = skewness * skewness;
+  return g < kLargestSquaredSkewness ? (39.0 * g + 48.0 + 6.0 * std::pow(g + 4.0, 1.5)) / (kLargestSquaredSkewness - g)
+                                     : std::numeric_limits<double>::quiet_NaN();
+}
+
 PearsonIVCheck CheckPearsonIV(const ShapeMoments& m) {
   PearsonIVCheck check;
-  const double g = m.skewness * m.skewness;
-  check.boundaryKurtosis = g < kLargestSquaredSkewness
-                               ? (39.0 * g + 48.0 + 6.0 * std::pow(g + 4.0, 1.5)) / (kLargestSquaredSkewness - g)
-                               : std::numeric_limits<double>::quiet_NaN();
+  check.boundaryKurtosis = TypeIVBoundaryKurtosis(m.skewness);
   if (!std::isfinite(m.skewness) || !std::isfinite(m.kurtosis) || !std::isfinite(m.straggle)) {
     check.reason = "the moments are not finite numbers (too few ions in the profile)";
   } else if (m.straggle == 0.0) {

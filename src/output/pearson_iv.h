@@ -27,4 +27,8 @@ struct PearsonIVCheck {
 // normal distribution, not a type IV.
 PearsonIVCheck CheckPearsonIV(const ShapeMoments& moments);
 
+// The kurtosis on the type-IV boundary at this skewness (NaN where the
+// squared skewness reaches 32 and no type IV exists).
+double TypeIVBoundaryKurtosis(double skewness);
+
 }  // namespace morvex

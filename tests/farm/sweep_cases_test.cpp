@@ -23,14 +23,14 @@ const std::string kOxideBase =
     "FreshTarget Off\n"
     "HSTFile[ b15k ]\n";
 
-SweepSpec Spec(const std::string& text) { return ParseSweepSpec("base: b.in\n" + text, "t.spec"); }
+SweepGrid Grid(const std::string& text) { return ParseSweepGrid("base: b.in\n" + text, "t.grid"); }
 
 std::string Input(const SweepCase& c, long ions = 0) {
   return CaseInput({.baseText = kOxideBase, .baseName = "b.in", .sweepCase = c, .ions = ions});
 }
 
 TEST(SweepCases, GridRunsFirstAxisSlowestWithNumberedLabelledFolders) {
-  const std::vector<SweepCase> cases = ExpandCases(Spec("tilt_deg: 0 7\nspecies: B BF2\nenergy_keV: 5 15 30\n"));
+  const std::vector<SweepCase> cases = ExpandCases(Grid("tilt_deg: 0 7\nspecies: B BF2\nenergy_keV: 5 15 30\n"));
   ASSERT_EQ(cases.size(), 12u);
   EXPECT_EQ(cases[0].Folder(), "001_B_5keV_tilt0");
   EXPECT_EQ(cases[1].Folder(), "002_B_5keV_tilt7");
@@ -40,8 +40,8 @@ TEST(SweepCases, GridRunsFirstAxisSlowestWithNumberedLabelledFolders) {
   EXPECT_EQ(cases[11].Value(Axis::kSpecies), "BF2");
   EXPECT_EQ(cases[11].Value(Axis::kDose), "");
   // No axis: one case, the base as it is.
-  EXPECT_EQ(ExpandCases(Spec("")).size(), 1u);
-  EXPECT_EQ(ExpandCases(Spec(""))[0].Folder(), "001");
+  EXPECT_EQ(ExpandCases(Grid("")).size(), 1u);
+  EXPECT_EQ(ExpandCases(Grid(""))[0].Folder(), "001");
 }
 
 TEST(SweepCases, FolderNamesKeepOnlySafeCharacters) {
@@ -51,7 +51,7 @@ TEST(SweepCases, FolderNamesKeepOnlySafeCharacters) {
 
 TEST(SweepCases, InputReplacesTheBaseValuesAndStartsFresh) {
   const std::vector<SweepCase> cases =
-      ExpandCases(Spec("species: BF2\nenergy_keV: 2.5\ntilt_deg: 0\ndose_cm2: 1e15\ntemperature_K: 77\n"));
+      ExpandCases(Grid("species: BF2\nenergy_keV: 2.5\ntilt_deg: 0\ndose_cm2: 1e15\ntemperature_K: 77\n"));
   const std::string in = Input(cases[0], 200);
   for (const char* gone : {"ENERGY 15000", "Tha 7", "NumberOfImplants 1000", "FreshTarget Off", "b15k"})
     EXPECT_EQ(in.find(gone), std::string::npos) << gone << "\n" << in;
@@ -61,7 +61,7 @@ TEST(SweepCases, InputReplacesTheBaseValuesAndStartsFresh) {
 }
 
 TEST(SweepCases, OxideMovesTheEndOfLayerOneAndTheStartOfLayerTwo) {
-  const std::string in = Input(ExpandCases(Spec("oxide_nm: 10\n"))[0]);
+  const std::string in = Input(ExpandCases(Grid("oxide_nm: 10\n"))[0]);
   EXPECT_NE(in.find("XMin 0\nXMax 100\nNextLayer\nXMin 100\nXMax 1e9\n"), std::string::npos) << in;
   // Ions not given: the base's count stays.
   EXPECT_NE(in.find("NumberOfImplants 1000\n"), std::string::npos) << in;
@@ -70,7 +70,7 @@ TEST(SweepCases, OxideMovesTheEndOfLayerOneAndTheStartOfLayerTwo) {
 TEST(SweepCases, RefusesCasesTheBaseCannotTake) {
   const struct {
     std::string base;
-    std::string spec;
+    std::string grid;
     const char* message;
   } kCases[] = {
       {kOxideBase, "species: As\n", "has no \"Atom As ...\" line"},
@@ -79,7 +79,7 @@ TEST(SweepCases, RefusesCasesTheBaseCannotTake) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.message);
-    const SweepCase sc = ExpandCases(Spec(c.spec))[0];
+    const SweepCase sc = ExpandCases(Grid(c.grid))[0];
     try {
       CaseInput({.baseText = c.base, .baseName = "b.in", .sweepCase = sc, .ions = 0});
       ADD_FAILURE() << "accepted";

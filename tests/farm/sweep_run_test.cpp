@@ -36,12 +36,12 @@ bool Same(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec &&
 
 class Sweep : public Farm {
  protected:
-  CommandResult RunSweep() { return test::RunCommand(env_ + "'" + SweepProgram() + "' t.spec", dir_.Path()); }
+  CommandResult RunSweep() { return test::RunCommand(env_ + "'" + SweepProgram() + "' t.grid", dir_.Path()); }
 };
 
 TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
   dir_.Write("load", ThisHost() + " 2\n");
-  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 3\ntilt_deg: 7\n");
+  dir_.Write("t.grid", "base: in.txt\nenergy_keV: 2 3\ntilt_deg: 7\n");
   const CommandResult first = RunSweep();
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_EQ(Count(first.err, ": running\n"), 2u) << first.err;
@@ -81,7 +81,7 @@ TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
   dir_.Write("in.txt", "NumberOfImplants 6\n");
   const CommandResult third = RunSweep();
   ASSERT_EQ(third.status, 0) << third.err;
-  EXPECT_NE(third.err.find("case 001_2keV_tilt7 ran from another input than the base and SPEC give now"),
+  EXPECT_NE(third.err.find("case 001_2keV_tilt7 ran from another input than the base and GRID give now"),
             std::string::npos) << third.err;
   EXPECT_TRUE(Same(Modified(summary1), summaryTime));
 }
@@ -91,8 +91,8 @@ TEST_F(Sweep, TwoCasesWriteBothRowsAndResumeWithoutRedoingTheFirst) {
 TEST_F(Sweep, StoppedDuringACaseLeavesItUnfinishedAndGoesOnFromIt) {
   dir_.Write("load", ThisHost() + " 2\n");
   // The second case, 100 keV, takes seconds: the stop comes long before its end.
-  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 3000\n");
-  const std::string command = "exec env " + env_ + " '" + SweepProgram() + "' t.spec >sweep.out 2>sweep.err";
+  dir_.Write("t.grid", "base: in.txt\nenergy_keV: 2 100\nions: 3000\n");
+  const std::string command = "exec env " + env_ + " '" + SweepProgram() + "' t.grid >sweep.out 2>sweep.err";
   const pid_t sweep = fork();
   if (sweep == 0) {
     if (chdir(dir_.Path().c_str()) != 0) _exit(127);
@@ -115,7 +115,7 @@ TEST_F(Sweep, StoppedDuringACaseLeavesItUnfinishedAndGoesOnFromIt) {
   EXPECT_FALSE(std::filesystem::exists(dir_.File("table.csv")));
   const timespec summaryTime = Modified(case1 + "/Din.txt/summary.json");
 
-  dir_.Write("t.spec", "base: in.txt\nenergy_keV: 2 100\nions: 20\n");
+  dir_.Write("t.grid", "base: in.txt\nenergy_keV: 2 100\nions: 20\n");
   const CommandResult again = RunSweep();
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.err.find("(001_2keV): finished before, kept\n"), std::string::npos) << again.err;
@@ -126,17 +126,17 @@ TEST_F(Sweep, StoppedDuringACaseLeavesItUnfinishedAndGoesOnFromIt) {
   EXPECT_NE(csv.find("\n2,cases/002_100keV,B,B,100,"), std::string::npos) << csv;
 }
 
-TEST_F(Sweep, RefusesBadSpecOrMissingLoadBeforeAnyCase) {
-  dir_.Write("t.spec", "base: in.txt\ntilt_deg: 7 95\n");
+TEST_F(Sweep, RefusesBadGridOrMissingLoadBeforeAnyCase) {
+  dir_.Write("t.grid", "base: in.txt\ntilt_deg: 7 95\n");
   dir_.Write("load", ThisHost() + " 1\n");
   const CommandResult bad = RunSweep();
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("t.spec line 2: tilt_deg value \"95\" is not allowed; write tilts in degrees, -90 to 90"),
+  EXPECT_NE(bad.err.find("t.grid line 2: tilt_deg value \"95\" is not allowed; write tilts in degrees, -90 to 90"),
             std::string::npos)
       << bad.err;
   EXPECT_FALSE(std::filesystem::exists(dir_.File("cases")));
 
-  dir_.Write("t.spec", "base: in.txt\ntilt_deg: 7\n");
+  dir_.Write("t.grid", "base: in.txt\ntilt_deg: 7\n");
   std::filesystem::remove(dir_.File("load"));
   const CommandResult noLoad = RunSweep();
   EXPECT_EQ(noLoad.status, 1);

@@ -49,6 +49,22 @@ class IonProfile {
 
 using WholeIons = IonRun;
 
+// The split and the unsplit profile agree bin by bin and in chi-square over
+// the body of the profile (bins with at least 30 unsplit ions).
+void ExpectSameProfile(const IonProfile& split, const IonProfile& plain, int ions) {
+  double chi2 = 0.0;
+  int bins = 0;
+  for (int k = 0; k < IonProfile::kBins; ++k) {
+    if (plain.Mean(k) * ions < 30) continue;
+    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
+    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
+    chi2 += z * z;
+    ++bins;
+  }
+  ASSERT_GE(bins, 8);
+  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+}
+
 // Boron at 0 degrees along [100]: a channeling tail. The damage never turns
 // the crystal here (an unreachable amorphization density), so both
 // simulations meet the same target.
@@ -71,18 +87,7 @@ TEST_F(WholeIons, RareEventSplittingLeavesTheProfileUnbiased) {
   EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
   EXPECT_NEAR(plain.Weight(), kIons * W, 1e-9 * kIons * W);
 
-  // The body of the profile: bins with at least 30 unsplit ions.
-  double chi2 = 0.0;
-  int bins = 0;
-  for (int k = 0; k < IonProfile::kBins; ++k) {
-    if (plain.Mean(k) * kIons < 30) continue;
-    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
-    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
-    chi2 += z * z;
-    ++bins;
-  }
-  ASSERT_GE(bins, 8);
-  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+  ExpectSameProfile(split, plain, kIons);
 }
 
 // The same with the split depths learned in a pilot of 50 ions that is then
@@ -122,17 +127,7 @@ TEST_F(WholeIons, SplitDepthsLearnedInAPilotActFromTheFirstIonUnbiased) {
 
   // The pilot's ions are not counted: every counted ion keeps its weight.
   EXPECT_NEAR(split.Weight(), kIons * W, 1e-9 * kIons * W);
-  double chi2 = 0.0;
-  int bins = 0;
-  for (int k = 0; k < IonProfile::kBins; ++k) {
-    if (plain.Mean(k) * kIons < 30) continue;
-    const double z = (split.Mean(k) - plain.Mean(k)) / std::sqrt(split.Variance(k) + plain.Variance(k));
-    EXPECT_LT(std::fabs(z), 4.5) << "bin " << k;
-    chi2 += z * z;
-    ++bins;
-  }
-  ASSERT_GE(bins, 8);
-  EXPECT_LT(chi2, bins + 4.0 * std::sqrt(2.0 * bins)) << bins << " bins";
+  ExpectSameProfile(split, plain, kIons);
 
   // Beyond the depth that a quarter of the unsplit ions pass, an ion has
   // passed the thresholds of 1/2 and 1/4 of the weight: the records of the

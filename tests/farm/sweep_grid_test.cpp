@@ -1,4 +1,4 @@
-#include "farm/sweep_spec.h"
+#include "farm/sweep_grid.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 namespace morvex {
 namespace {
 
-TEST(SweepSpec, ReadsAxesInGridOrderWithValuesAsWritten) {
-  const SweepSpec spec = ParseSweepSpec(
+TEST(SweepGrid, ReadsAxesInGridOrderWithValuesAsWritten) {
+  const SweepGrid grid = ParseSweepGrid(
       "# B and BF2 table\n"
       "dose_cm2: 1e14 1e15   # two doses\n"
       "base: b.in\n"
@@ -16,19 +16,19 @@ TEST(SweepSpec, ReadsAxesInGridOrderWithValuesAsWritten) {
       "species: B BF2\n"
       "energy_keV: 5 15.0\n"
       "ions: 200\n",
-      "t.spec");
-  EXPECT_EQ(spec.base, "b.in");
-  EXPECT_EQ(spec.ions, 200);
-  ASSERT_EQ(spec.axes.size(), 3u);
-  EXPECT_EQ(spec.axes[0].axis, Axis::kSpecies);
-  EXPECT_EQ(spec.axes[1].axis, Axis::kEnergy);
-  EXPECT_EQ(spec.axes[1].values, (std::vector<std::string>{"5", "15.0"}));
-  EXPECT_EQ(spec.axes[2].axis, Axis::kDose);
-  EXPECT_EQ(spec.axes[2].values, (std::vector<std::string>{"1e14", "1e15"}));
+      "t.grid");
+  EXPECT_EQ(grid.base, "b.in");
+  EXPECT_EQ(grid.ions, 200);
+  ASSERT_EQ(grid.axes.size(), 3u);
+  EXPECT_EQ(grid.axes[0].axis, Axis::kSpecies);
+  EXPECT_EQ(grid.axes[1].axis, Axis::kEnergy);
+  EXPECT_EQ(grid.axes[1].values, (std::vector<std::string>{"5", "15.0"}));
+  EXPECT_EQ(grid.axes[2].axis, Axis::kDose);
+  EXPECT_EQ(grid.axes[2].values, (std::vector<std::string>{"1e14", "1e15"}));
 }
 
 // Each bad line is refused with its line number, the problem and the fix.
-TEST(SweepSpec, RefusesBadLinesNamingLineAndFix) {
+TEST(SweepGrid, RefusesBadLinesNamingLineAndFix) {
   const struct {
     const char* line;
     const char* problem;
@@ -56,30 +56,30 @@ TEST(SweepSpec, RefusesBadLinesNamingLineAndFix) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
     try {
-      ParseSweepSpec(std::string("# a SPEC\n") + c.line + "\n", "t.spec");
+      ParseSweepGrid(std::string("# a GRID\n") + c.line + "\n", "t.grid");
       ADD_FAILURE() << "accepted";
     } catch (const SweepError& e) {
       const std::string what = e.what();
-      EXPECT_EQ(what.rfind("t.spec line 2: ", 0), 0u) << what;
+      EXPECT_EQ(what.rfind("t.grid line 2: ", 0), 0u) << what;
       EXPECT_NE(what.find(c.problem), std::string::npos) << what;
       EXPECT_NE(what.find(c.fix), std::string::npos) << what;
     }
   }
 }
 
-TEST(SweepSpec, RefusesMissingOrRepeatedKeys) {
+TEST(SweepGrid, RefusesMissingOrRepeatedKeys) {
   const struct {
     const char* text;
     const char* message;
   } kCases[] = {
-      {"energy_keV: 5\n", "t.spec: no base input; add a line \"base: FILE\""},
-      {"base: a.in\nbase: b.in\n", "t.spec line 2: key \"base\" given twice; put all its values on one line"},
-      {"base: a.in\ntilt_deg: 0\n\ntilt_deg: 7\n", "t.spec line 4: key \"tilt_deg\" given twice"},
+      {"energy_keV: 5\n", "t.grid: no base input; add a line \"base: FILE\""},
+      {"base: a.in\nbase: b.in\n", "t.grid line 2: key \"base\" given twice; put all its values on one line"},
+      {"base: a.in\ntilt_deg: 0\n\ntilt_deg: 7\n", "t.grid line 4: key \"tilt_deg\" given twice"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.text);
     try {
-      ParseSweepSpec(c.text, "t.spec");
+      ParseSweepGrid(c.text, "t.grid");
       ADD_FAILURE() << "accepted";
     } catch (const SweepError& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();

@@ -1,4 +1,4 @@
-#include "farm/sweep_spec.h"
+#include "farm/sweep_grid.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +68,8 @@ const char* AxisKey(Axis axis) {
   return "";
 }
 
-SweepSpec ParseSweepSpec(const std::string& text, const std::string& name) {
-  SweepSpec spec;
+SweepGrid ParseSweepGrid(const std::string& text, const std::string& name) {
+  SweepGrid grid;
   std::vector<std::string> seen;
   std::istringstream lines(text);
   std::string line;
@@ -101,12 +101,12 @@ SweepSpec ParseSweepSpec(const std::string& text, const std::string& name) {
 
     if (key == "base") {
       if (values.size() != 1) fail("base names one file", "write \"base: FILE\" with a file name without spaces");
-      spec.base = values[0];
+      grid.base = values[0];
     } else if (key == "ions") {
       double n = 0;
       if (values.size() != 1 || !IsNumber(values[0], n) || n < 1 || n > 2e9 || n != std::floor(n))
         fail("ions takes one whole number of ions per case", "write for example \"ions: 1000\"");
-      spec.ions = static_cast<long>(n);
+      grid.ions = static_cast<long>(n);
     } else if (const AxisRule* rule = RuleOf(key)) {
       for (const std::string& v : values) {
         if (std::count(values.begin(), values.end(), v) > 1)
@@ -120,20 +120,20 @@ SweepSpec ParseSweepSpec(const std::string& text, const std::string& name) {
         const bool inRange = IsNumber(v, x) && x >= rule->low && x <= rule->high && !(rule->aboveLow && x == rule->low);
         if (!inRange) fail(key + " value \"" + v + "\" is not allowed", std::string("write ") + rule->meaning);
       }
-      spec.axes.push_back({rule->axis, values});
+      grid.axes.push_back({rule->axis, values});
     } else {
       fail("unknown key \"" + key + "\"", "the keys are " + KnownKeys());
     }
     seen.push_back(key);
   }
-  if (spec.base.empty()) {
+  if (grid.base.empty()) {
     number = 0;
     throw SweepError(name + ": no base input; add a line \"base: FILE\" naming the input that holds the target and "
                             "the Atom lines");
   }
-  std::sort(spec.axes.begin(), spec.axes.end(),
+  std::sort(grid.axes.begin(), grid.axes.end(),
             [](const AxisValues& a, const AxisValues& b) { return a.axis < b.axis; });
-  return spec;
+  return grid;
 }
 
 }  // namespace morvex

@@ -1,6 +1,6 @@
 // The description of an implant table: a base input (target, species) and the
 // values of each axis of the grid (species, energy, tilt, twist, dose, screen
-// oxide, temperature), read from a SPEC file of "key: v1 v2 ..." lines.
+// oxide, temperature), read from a GRID file of "key: v1 v2 ..." lines.
 #pragma once
 
 #include <stdexcept>
@@ -9,7 +9,7 @@
 
 namespace morvex {
 
-// A SPEC, a case or a run of the sweep that cannot go on; the text says what,
+// A GRID, a case or a run of the sweep that cannot go on; the text says what,
 // why and what to do.
 struct SweepError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -17,23 +17,23 @@ struct SweepError : std::runtime_error {
 
 enum class Axis { kSpecies, kEnergy, kTilt, kTwist, kDose, kOxide, kTemperature };
 
-// The values of one axis as written in the SPEC (numbers already checked).
+// The values of one axis as written in the GRID (numbers already checked).
 struct AxisValues {
   Axis axis;
   std::vector<std::string> values;
 };
 
-struct SweepSpec {
-  std::string base;              // the base input, relative to the SPEC's folder
+struct SweepGrid {
+  std::string base;              // the base input, relative to the GRID's folder
   std::vector<AxisValues> axes;  // in the order of Axis, only the axes given
   long ions = 0;                 // NumberOfImplants of every case; 0 keeps the base's
 };
 
-// The SPEC key of an axis ("energy_keV").
+// The GRID key of an axis ("energy_keV").
 const char* AxisKey(Axis axis);
 
-// Reads a SPEC; `name` is the file's name for the messages. Throws SweepError
+// Reads a GRID; `name` is the file's name for the messages. Throws SweepError
 // naming the line and the fix.
-SweepSpec ParseSweepSpec(const std::string& text, const std::string& name);
+SweepGrid ParseSweepGrid(const std::string& text, const std::string& name);
 
 }  // namespace morvex
