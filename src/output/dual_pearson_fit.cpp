@@ -58,7 +58,8 @@ struct Coordinates {
       p.push_back(m.mean / scale);
       p.push_back(std::log(m.straggle / scale));
       p.push_back(std::atanh(skewness / kLargestSkewness));
-      const double excess = std::clamp(m.kurtosis - TypeIVBoundaryKurtosis(skewness), 0.01, 0.99 * kLargestExcessKurtosis);
+      const double excess =
+          std::clamp(m.kurtosis - TypeIVBoundaryKurtosis(skewness), 0.01, 0.99 * kLargestExcessKurtosis);
       p.push_back(std::log(excess / (kLargestExcessKurtosis - excess)));
     }
     p.push_back(std::log(fraction / (1.0 - fraction)));
