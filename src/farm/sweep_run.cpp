@@ -211,8 +211,9 @@ void RunSweep(const SweepRequest& request) {
       const auto start = std::chrono::steady_clock::now();
       const int status = RunCase(request.program, dir.string(), env);
       const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (status != 0) {
-        // A run ended early may have written the summary of the ions it had: the case is not finished.
+      // A stop that reached the run ends it early, often with status 0 and the
+      // summary of the ions it had: the case is not finished either way.
+      if (status != 0 || stopSignal != 0) {
         fs::remove(summary, ec);
         StopIfAsked("during case " + c.Folder() + " (not finished)");
       }
